@@ -1,0 +1,250 @@
+#include "api_client.h"
+
+#include "settings_store.h"
+
+#include "client/build_config.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcApi, "tarovel.api")
+
+namespace tarovel {
+
+namespace {
+
+const QString kNoConnectionText = QStringLiteral("ارتباط با سرور برقرار نشد. اتصال خود را بررسی کنید.");
+const QString kSessionInvalidText = QStringLiteral("نشستِ شما معتبر نیست. دوباره وارد شوید.");
+const QString kUnknownErrorText = QStringLiteral("خطای ناشناخته رخ داد.");
+
+constexpr int kBuiltInRootCount = 4;
+
+bool isMarkedAsJson(const QByteArray &contentType)
+{
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime.endsWith("+json");
+}
+
+// QJsonDocument holds only objects and arrays; wrapping the body in brackets
+// lets a bare text, number, boolean or null through too.
+std::optional<QJsonValue> parseJson(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+QString textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QString encodeQuery(const QueryParams &query)
+{
+    // Encoded by hand: QUrlQuery leaves "+" alone, which servers read as a space.
+    QStringList parts;
+    for (const auto &[key, value] : query)
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+    return parts.join(QLatin1Char('&'));
+}
+
+} // namespace
+
+QList<QSslCertificate> ApiClient::builtInRoots()
+{
+    static const QList<QSslCertificate> roots = [] {
+        QFile file(QStringLiteral(":/trust/trusted-roots.pem"));
+        file.open(QIODevice::ReadOnly);
+        const auto certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+        if (certs.size() != kBuiltInRootCount)
+            qCCritical(lcApi) << "expected" << kBuiltInRootCount << "built-in roots, found" << certs.size();
+        return certs;
+    }();
+    return roots;
+}
+
+ApiClient::Options ApiClient::defaultOptions()
+{
+    return {QStringLiteral(TAROVEL_API_BASE_URL), builtInRoots(), HttpTimeouts{}};
+}
+
+ApiClient::ApiClient(SettingsStore &settings, Options options, QObject *parent)
+    : QObject(parent), m_settings(settings), m_options(std::move(options))
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+ApiClient &ApiClient::instance()
+{
+    static auto *client = new ApiClient(SettingsStore::instance(), defaultOptions());
+    return *client;
+}
+
+QString ApiClient::userAgent(const QString &installId) const
+{
+    // "Windows" stays literal on every build: the server reads this header.
+    return QStringLiteral("Tarovel-App/") + appVersion + QStringLiteral(" (Windows ") + m_osVersionLabel
+        + QStringLiteral("; inst=") + installId + QLatin1Char(')');
+}
+
+std::unique_ptr<HttpTransport> ApiClient::createHttpClient(std::optional<quint16> port,
+                                                           std::optional<bool> pinRoots) const
+{
+    const bool pin = pinRoots.value_or(m_options.baseUrl.startsWith(QLatin1String("https://")));
+    return std::make_unique<HttpTransport>(port, pin ? std::optional(m_options.trustedRoots) : std::nullopt,
+                                           m_options.timeouts);
+}
+
+void ApiClient::setProxyPort(std::optional<quint16> port)
+{
+    if (port == m_proxyPort)
+        return;
+    m_proxyPort = port;
+    m_transport.reset();
+}
+
+std::shared_ptr<HttpTransport> ApiClient::transport()
+{
+    if (!m_transport)
+        m_transport = createHttpClient(m_proxyPort);
+    return m_transport;
+}
+
+QCoro::Task<QJsonValue> ApiClient::get(QString path, QueryParams query)
+{
+    co_return co_await runGuarded("GET", std::move(path), std::move(query), std::nullopt, {});
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<OrderedJsonObject> body, QString token)
+{
+    std::optional<QByteArray> encoded;
+    if (body)
+        encoded = body->toJson();
+    co_return co_await runGuarded("POST", std::move(path), {}, std::move(encoded), std::move(token));
+}
+
+QCoro::Task<QJsonValue> ApiClient::patch(QString path, OrderedJsonObject body)
+{
+    co_return co_await runGuarded("PATCH", std::move(path), {}, body.toJson(), {});
+}
+
+QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, QueryParams query,
+                                              std::optional<QByteArray> body, QString token)
+{
+    const quint64 generation = m_sessionGeneration;
+    QUrl url(m_options.baseUrl + path);
+    if (!query.isEmpty())
+        url.setQuery(encodeQuery(query), QUrl::StrictMode);
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    bool carriedToken = false;
+    try {
+        const QString installId = co_await m_settings.installId();
+        request.setRawHeader("X-Install-Id", installId.toLatin1());
+        request.setRawHeader("User-Agent", userAgent(installId).toLatin1());
+        if (token.isEmpty()) {
+            const auto stored = co_await m_settings.readAccessToken();
+            if (stored)
+                token = *stored;
+        }
+    } catch (const std::exception &) {
+        // A store that cannot be read ends the request instead of sending it half-dressed.
+        qCWarning(lcApi) << verb << path << "headers could not be prepared";
+        throw toApiError({path, HttpFailure::other, std::nullopt, {}});
+    }
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        carriedToken = true;
+    }
+
+    const std::shared_ptr<HttpTransport> route = transport();
+    const HttpResponse response = co_await route->send(verb, request, body.value_or(QByteArray()));
+
+    QJsonValue decoded;
+    bool undecodable = false;
+    if (isMarkedAsJson(response.contentType)) {
+        if (const auto json = parseJson(response.body))
+            decoded = *json;
+        else
+            undecodable = true;
+    } else {
+        decoded = QJsonValue(QString::fromUtf8(response.body));
+    }
+
+    if (response.failure == HttpFailure::none && !undecodable)
+        co_return decoded;
+
+    RequestFailure failure{path, response.failure, response.status, undecodable ? QJsonValue() : decoded};
+    if (response.failure == HttpFailure::none)
+        failure.kind = HttpFailure::other;
+    qCInfo(lcApi) << verb << path << "failed:" << static_cast<int>(failure.kind)
+                  << (response.status ? *response.status : 0);
+
+    // A late 401 for a token of an earlier session must not end the current one.
+    const bool currentSession = !carriedToken || generation == m_sessionGeneration;
+    if (failure.status == 401 && !path.startsWith(QLatin1String("/auth/")) && m_onUnauthorized && currentSession)
+        m_onUnauthorized();
+    throw toApiError(failure);
+}
+
+ApiError ApiClient::toApiError(const RequestFailure &failure)
+{
+    if (failure.body.isObject()) {
+        const QJsonObject object = failure.body.toObject();
+        QJsonValue value = object.value(QLatin1String("error"));
+        if (value.isUndefined() || value.isNull())
+            value = object.value(QLatin1String("message"));
+        QString text;
+        if (value.isArray()) {
+            QStringList items;
+            for (const QJsonValue &item : value.toArray())
+                items << textForm(item);
+            text = items.join(QLatin1Char('\n'));
+        } else if (!value.isUndefined() && !value.isNull()) {
+            text = textForm(value);
+        }
+        if (!text.trimmed().isEmpty())
+            return ApiError(text, failure.status);
+    }
+    switch (failure.kind) {
+    case HttpFailure::connectTimeout:
+    case HttpFailure::receiveTimeout:
+    case HttpFailure::connection:
+        return ApiError(kNoConnectionText);
+    default:
+        break;
+    }
+    if (failure.status == 401)
+        return ApiError(kSessionInvalidText, 401);
+    return ApiError(kUnknownErrorText, failure.status);
+}
+
+} // namespace tarovel

@@ -1,0 +1,260 @@
+#include "auth_controller.h"
+
+#include "api_client.h"
+#include "api_error.h"
+#include "settings_store.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcAuth, "tarovel.auth")
+
+namespace tarovel {
+
+AuthController::AuthController(ApiClient &api, SettingsStore &settings, VpnDetector vpn, SessionHooks &hooks,
+                               QObject *parent)
+    : QObject(parent),
+      m_api(api),
+      m_settings(settings),
+      m_vpn(std::move(vpn)),
+      m_hooks(hooks),
+      m_authApi(api),
+      m_heartbeat(api),
+      m_profileApi(api),
+      m_products(api)
+{
+    m_api.setOnUnauthorized([self = QPointer(this)] {
+        if (self)
+            self->handleDeviceAccessEnded();
+    });
+    bootstrap();
+}
+
+AuthController::~AuthController()
+{
+    m_api.setOnUnauthorized({});
+}
+
+AuthController &AuthController::instance()
+{
+    static auto *controller =
+        new AuthController(ApiClient::instance(), SettingsStore::instance(), VpnDetector(), sessionHooks());
+    return *controller;
+}
+
+QCoro::Task<> AuthController::bootstrap()
+{
+    QPointer self(this);
+    const bool vpnActive = co_await m_vpn.isVpnActive();
+    if (!self)
+        co_return;
+    if (vpnActive) {
+        // The token stays: the sign-in screen asks for the VPN to go, not for a new sign-in.
+        m_status = AuthStatus::unauthenticated;
+        notify();
+        co_return;
+    }
+
+    std::optional<QString> token;
+    try {
+        token = co_await m_settings.readAccessToken();
+    } catch (const std::exception &) {
+        // Offline rather than a splash for ever: its retry runs the check again.
+        qCWarning(lcAuth) << "stored token could not be read";
+        if (self) {
+            m_status = AuthStatus::offline;
+            notify();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    if (!token || token->isEmpty()) {
+        const bool reachable = co_await probeServer();
+        if (!self)
+            co_return;
+        m_status = reachable ? AuthStatus::unauthenticated : AuthStatus::offline;
+        notify();
+        co_return;
+    }
+
+    enum class Outcome { alive, accessEnded, offline };
+    Outcome outcome = Outcome::alive;
+    try {
+        co_await m_heartbeat.sendHeartbeat();
+    } catch (const ApiError &e) {
+        if (!e.statusCode())
+            outcome = Outcome::offline;
+        else if (*e.statusCode() == 401)
+            outcome = Outcome::accessEnded;
+    } catch (...) {
+        outcome = Outcome::offline;
+    }
+    if (!self)
+        co_return;
+
+    switch (outcome) {
+    case Outcome::alive:
+        m_status = AuthStatus::authenticated;
+        notify();
+        co_await refreshProfile();
+        break;
+    case Outcome::accessEnded:
+        co_await clearLocalSession();
+        if (!self)
+            co_return;
+        m_status = AuthStatus::unauthenticated;
+        notify();
+        break;
+    case Outcome::offline:
+        m_status = AuthStatus::offline;
+        notify();
+        break;
+    }
+}
+
+QCoro::Task<> AuthController::recheck()
+{
+    if (m_checking)
+        co_return;
+    QPointer self(this);
+    m_checking = true;
+    notify();
+    co_await bootstrap();
+    if (!self)
+        co_return;
+    m_checking = false;
+    notify();
+}
+
+QCoro::Task<bool> AuthController::probeServer()
+{
+    try {
+        co_await m_products.fetchProducts();
+        co_return true;
+    } catch (const ApiError &e) {
+        co_return e.statusCode().has_value();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<int> AuthController::requestCode(QString phone)
+{
+    co_return co_await m_authApi.requestCode(std::move(phone));
+}
+
+QCoro::Task<LoginResult> AuthController::verifyCode(QString phone, QString code)
+{
+    LoginResult result = co_await m_authApi.verifyCode(std::move(phone), std::move(code));
+    if (const auto *success = std::get_if<LoginSuccess>(&result))
+        co_await establishSession(success->session);
+    co_return result;
+}
+
+QCoro::Task<LoginResult> AuthController::passwordLogin(QString phone, QString password)
+{
+    LoginResult result = co_await m_authApi.passwordLogin(std::move(phone), std::move(password));
+    if (const auto *success = std::get_if<LoginSuccess>(&result))
+        co_await establishSession(success->session);
+    co_return result;
+}
+
+QCoro::Task<> AuthController::freeDeviceAndSignIn(QString pendingToken, QString deviceId)
+{
+    const LoginSession session = co_await m_authApi.freeDevice(std::move(pendingToken), std::move(deviceId));
+    co_await establishSession(session);
+}
+
+QCoro::Task<> AuthController::establishSession(LoginSession session)
+{
+    QPointer self(this);
+    co_await m_settings.saveAccessToken(session.accessToken);
+    if (!self)
+        co_return;
+    m_api.startSessionGeneration();
+    m_message.reset();
+    m_status = AuthStatus::authenticated;
+    notify();
+    co_await refreshProfile();
+}
+
+QCoro::Task<> AuthController::refreshProfile()
+{
+    QPointer self(this);
+    bool forbidden = false;
+    try {
+        UserProfile profile = co_await m_profileApi.fetchProfile();
+        if (!self)
+            co_return;
+        m_profile = std::move(profile);
+    } catch (const ApiError &e) {
+        forbidden = e.statusCode() == 403;
+    } catch (...) {
+        // Any other failure keeps the profile as it was.
+    }
+    if (!self)
+        co_return;
+    if (forbidden) {
+        co_await clearLocalSession();
+        if (!self)
+            co_return;
+        m_status = AuthStatus::unauthenticated;
+    }
+    notify();
+}
+
+QCoro::Task<> AuthController::signOut()
+{
+    QPointer self(this);
+    try {
+        co_await m_authApi.logout();
+    } catch (...) {
+        // The server not hearing of it never keeps the user signed in here.
+    }
+    if (!self)
+        co_return;
+    co_await clearLocalSession();
+    if (!self)
+        co_return;
+    m_message.reset();
+    m_status = AuthStatus::unauthenticated;
+    notify();
+}
+
+void AuthController::handleDeviceAccessEnded()
+{
+    if (m_status == AuthStatus::unauthenticated)
+        return;
+    if (m_hooks.disconnectProxyWithReset)
+        m_hooks.disconnectProxyWithReset();
+    m_message = accessEndedText;
+    m_status = AuthStatus::unauthenticated;
+    m_profile.reset();
+    notify();
+    clearLocalSession();
+}
+
+QCoro::Task<> AuthController::clearLocalSession()
+{
+    QPointer self(this);
+    try {
+        co_await m_settings.deleteAccessToken();
+    } catch (const std::exception &) {
+        // The store has already dropped the token for this run; the session still ends.
+        qCWarning(lcAuth) << "access token could not be deleted from the secure store";
+    }
+    if (!self)
+        co_return;
+    if (m_hooks.clearWebViewCookies) {
+        try {
+            co_await m_hooks.clearWebViewCookies();
+        } catch (...) {
+        }
+    }
+    if (self)
+        m_profile.reset();
+}
+
+} // namespace tarovel

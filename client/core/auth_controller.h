@@ -1,0 +1,84 @@
+#pragma once
+
+#include "auth_api.h"
+#include "login_result.h"
+#include "profile_api.h"
+#include "session_hooks.h"
+#include "user_profile.h"
+
+#include "client/proxy/vpn_detector.h"
+#include "client/store/products_service.h"
+#include "client/workspace/heartbeat_service.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+namespace tarovel {
+
+class ApiClient;
+class SettingsStore;
+
+enum class AuthStatus { unknown = 0, authenticated = 1, unauthenticated = 2, offline = 3 };
+
+// The app-wide sign-in state: decides at start whether a stored session still
+// holds, signs in and out, and ends the session when the server says this
+// device's access is over.
+class AuthController : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString accessEndedText = QStringLiteral(
+        "دسترسی این دستگاه پایان یافت. اگر از پنل وب دستگاه را حذف کرده\u200cاید، دوباره وارد شوید.");
+
+    // Starts the start-up check at once.
+    AuthController(ApiClient &api, SettingsStore &settings, VpnDetector vpn, SessionHooks &hooks,
+                   QObject *parent = nullptr);
+    ~AuthController() override;
+
+    static AuthController &instance();
+
+    AuthStatus status() const { return m_status; }
+    const std::optional<UserProfile> &profile() const { return m_profile; }
+    bool checking() const { return m_checking; }
+    const std::optional<QString> &message() const { return m_message; }
+
+    QCoro::Task<> bootstrap();
+    QCoro::Task<> recheck();
+    QCoro::Task<bool> probeServer();
+
+    QCoro::Task<int> requestCode(QString phone);
+    QCoro::Task<LoginResult> verifyCode(QString phone, QString code);
+    QCoro::Task<LoginResult> passwordLogin(QString phone, QString password);
+    QCoro::Task<> freeDeviceAndSignIn(QString pendingToken, QString deviceId);
+    QCoro::Task<> establishSession(LoginSession session);
+    QCoro::Task<> refreshProfile();
+    QCoro::Task<> signOut();
+
+    // Runs synchronously inside the API client's error mapping.
+    void handleDeviceAccessEnded();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> clearLocalSession();
+    void notify() { emit changed(); }
+
+    ApiClient &m_api;
+    SettingsStore &m_settings;
+    VpnDetector m_vpn;
+    SessionHooks &m_hooks;
+    AuthApi m_authApi;
+    HeartbeatService m_heartbeat;
+    ProfileApi m_profileApi;
+    ProductsService m_products;
+
+    AuthStatus m_status = AuthStatus::unknown;
+    std::optional<UserProfile> m_profile;
+    bool m_checking = false;
+    std::optional<QString> m_message;
+};
+
+} // namespace tarovel

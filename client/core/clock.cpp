@@ -1,0 +1,10 @@
+#include "clock.h"
+
+namespace tarovel {
+
+QDateTime systemNow()
+{
+    return QDateTime::currentDateTime();
+}
+
+} // namespace tarovel

@@ -1,0 +1,16 @@
+# Vazirmatn comes from the npm package fetched by scripts/setup; the nine static faces are embedded.
+set(TAROVEL_FONT_FACES Thin ExtraLight Light Regular Medium SemiBold Bold ExtraBold Black)
+set(TAROVEL_FONT_FILES)
+set(TAROVEL_FONTS_MISSING OFF)
+foreach(face IN LISTS TAROVEL_FONT_FACES)
+    set(_f ${CMAKE_SOURCE_DIR}/assets/fonts/Vazirmatn-${face}.ttf)
+    if(EXISTS ${_f})
+        list(APPEND TAROVEL_FONT_FILES ${_f})
+    else()
+        set(TAROVEL_FONTS_MISSING ON)
+    endif()
+endforeach()
+if(TAROVEL_FONTS_MISSING)
+    message(WARNING "Vazirmatn fonts are missing from assets/fonts: run scripts/setup. "
+                    "The client will fall back to a system font and the font test will fail.")
+endif()

@@ -1,0 +1,30 @@
+#include "engine/client_loader.h"
+#include "engine/local_messenger.h"
+#include "host/host_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // Web views share GL contexts, and Qt only honours this before QApplication exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // Qt sees the program name alone, so no command-line option can configure Qt
+    // or the web engine behind it.
+    static char fallbackName[] = "TarovelPanel";
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
+
+    // Declared before the window: the client's objects live in the window and
+    // may still talk to their end while it is torn down.
+    engine::LocalMessenger messenger;
+    host::HostWindow window;
+
+    engine::ClientLoader loader;
+    if (!loader.load(messenger.clientEnd(), &window))
+        return 1;
+
+    window.show();
+    return app.exec();
+}

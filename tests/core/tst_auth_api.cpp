@@ -1,0 +1,307 @@
+#include "client/core/api_client.h"
+#include "client/core/api_error.h"
+#include "client/core/auth_api.h"
+#include "client/core/device_key_flag.h"
+#include "client/core/profile_api.h"
+#include "client/core/settings_store.h"
+#include "tests/support/memory_secure_store.h"
+#include "tests/support/test_panel_server.h"
+
+#include <QTest>
+
+#include <exception>
+#include <memory>
+
+using namespace tarovel;
+using testsupport::RecordedRequest;
+using testsupport::ScriptedAnswer;
+using testsupport::TestPanelServer;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// QCoro::waitFor loses a task's exception; these keep it and throw it here.
+template<typename T>
+QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr &error)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+void run(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(captureVoid(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<std::optional<QString>> fixedKey(std::optional<QString> key)
+{
+    co_return key;
+}
+
+// A device key source that answers at once; nullopt uses the real one, which
+// answers absent here because no host channel is set.
+AuthApi::DeviceKeySource keySource(const std::optional<QString> &key)
+{
+    if (!key)
+        return {};
+    return [key] { return fixedKey(key); };
+}
+
+const QByteArray kSessionAnswer = R"({"accessToken":"acc-1","user":{"id":1,"phone":"09120000000"}})";
+
+// The test panel and a client pointed at it, with an in-memory secure store.
+struct Panel
+{
+    TestPanelServer server;
+    testsupport::MemorySecureStore *store = new testsupport::MemorySecureStore;
+    SettingsStore settings{std::unique_ptr<SecureStoreBackend>(store)};
+    std::unique_ptr<ApiClient> client;
+
+    Panel()
+    {
+        if (server.listen())
+            client = std::make_unique<ApiClient>(
+                settings, ApiClient::Options{server.baseUrl(), {}, {std::chrono::milliseconds(2000),
+                                                                    std::chrono::milliseconds(2000)}});
+    }
+};
+
+} // namespace
+
+class TestAuthApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestCodeSendsPhone();
+    void signInBodies_data();
+    void signInBodies();
+    void freeDeviceUsesPendingToken();
+    void deviceSlotAnswer();
+    void rejectedCodeGivesServerText();
+    void nonObjectAnswerIsFormatError();
+    void logoutClearsKeyFlagFirst();
+    void logoutFailureStillClearsFlag();
+    void fetchProfile();
+    void updateProfileBody();
+};
+
+void TestAuthApi::requestCodeSendsPhone()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", "/auth/request-code", ScriptedAnswer::json(200, R"({"ok":true,"ttl":90.7})"));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("unused")));
+
+    QCOMPARE(run(auth.requestCode(QStringLiteral("09120000000"))), 90);
+    const RecordedRequest request = panel.server.lastRequest();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QStringLiteral("/auth/request-code"));
+    QCOMPARE(request.body, QByteArray(R"({"phone":"09120000000"})"));
+}
+
+void TestAuthApi::signInBodies_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<std::optional<QString>>("key");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+
+    const std::optional<QString> key = QStringLiteral("MIIBIjAN+key/=");
+    const std::optional<QString> noHostKey;
+
+    QTest::newRow("verify with key") << "verify" << key << "/auth/verify-code"
+                                     << QByteArray(R"({"phone":"09120000000","code":"12345","devicePublicKey":"MIIBIjAN+key/="})");
+    QTest::newRow("verify without host key") << "verify" << noHostKey << "/auth/verify-code"
+                                             << QByteArray(R"({"phone":"09120000000","code":"12345"})");
+    QTest::newRow("verify with empty key") << "verify" << std::optional<QString>(QString()) << "/auth/verify-code"
+                                           << QByteArray(R"({"phone":"09120000000","code":"12345"})");
+    QTest::newRow("password with key") << "password" << key << "/auth/password-login"
+                                       << QByteArray(R"({"phone":"09120000000","password":"p\"ss","devicePublicKey":"MIIBIjAN+key/="})");
+    QTest::newRow("password without host key") << "password" << noHostKey << "/auth/password-login"
+                                               << QByteArray(R"({"phone":"09120000000","password":"p\"ss"})");
+    QTest::newRow("free device with key") << "free" << key << "/auth/free-device"
+                                          << QByteArray(R"({"deviceId":"dev-2","devicePublicKey":"MIIBIjAN+key/="})");
+    QTest::newRow("free device without host key") << "free" << noHostKey << "/auth/free-device"
+                                                  << QByteArray(R"({"deviceId":"dev-2"})");
+}
+
+void TestAuthApi::signInBodies()
+{
+    QFETCH(QString, call);
+    QFETCH(std::optional<QString>, key);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", path, ScriptedAnswer::json(200, kSessionAnswer));
+    AuthApi auth(*panel.client, keySource(key));
+
+    QString token;
+    if (call == u"verify")
+        token = std::get<LoginSuccess>(run(auth.verifyCode("09120000000", "12345"))).session.accessToken;
+    else if (call == u"password")
+        token = std::get<LoginSuccess>(run(auth.passwordLogin("09120000000", "p\"ss"))).session.accessToken;
+    else
+        token = run(auth.freeDevice("pend-1", "dev-2")).accessToken;
+
+    QCOMPARE(token, QStringLiteral("acc-1"));
+    QCOMPARE(panel.server.requestCount("POST", path), 1);
+    QCOMPARE(panel.server.lastRequest().body, body);
+}
+
+void TestAuthApi::freeDeviceUsesPendingToken()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    // A token left in the store must not go out in place of the pending one.
+    panel.store->values.insert(SettingsKeys::accessToken, QStringLiteral("old-session"));
+    panel.server.on("POST", "/auth/free-device", ScriptedAnswer::json(200, kSessionAnswer));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+
+    const LoginSession session = run(auth.freeDevice("pend-1", "dev-2"));
+    QCOMPARE(session.accessToken, QStringLiteral("acc-1"));
+    const RecordedRequest request = panel.server.lastRequest();
+    QCOMPARE(request.rawHeader("authorization"), QByteArray("Bearer pend-1"));
+    QCOMPARE(request.body, QByteArray(R"({"deviceId":"dev-2","devicePublicKey":"K"})"));
+}
+
+void TestAuthApi::deviceSlotAnswer()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", "/auth/password-login", ScriptedAnswer::json(200, R"({"needDeviceSlot":true,
+        "pendingToken":"pend-9","devices":[{"id":"d1","label":"Windows PC","lastSeen":"2024-03-01T10:00:00Z"}]})"));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+
+    const LoginResult result = run(auth.passwordLogin("09120000000", "secret"));
+    QVERIFY(std::holds_alternative<DeviceSlotRequired>(result));
+    const auto &slot = std::get<DeviceSlotRequired>(result);
+    QCOMPARE(slot.pendingToken, QStringLiteral("pend-9"));
+    QCOMPARE(slot.devices.size(), 1);
+    QCOMPARE(slot.devices[0].label, QStringLiteral("Windows PC"));
+}
+
+void TestAuthApi::rejectedCodeGivesServerText()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", "/auth/verify-code", ScriptedAnswer::error(401, QStringLiteral("کد وارد شده نادرست است")));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+
+    try {
+        run(auth.verifyCode("09120000000", "00000"));
+        QFAIL("no error");
+    } catch (const ApiError &e) {
+        QCOMPARE(e.message(), QStringLiteral("کد وارد شده نادرست است"));
+        QCOMPARE(e.statusCode(), std::optional<int>(401));
+    }
+}
+
+void TestAuthApi::nonObjectAnswerIsFormatError()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", "/auth/verify-code", ScriptedAnswer::json(200, R"(["acc-1"])"));
+    panel.server.on("POST", "/auth/request-code", ScriptedAnswer::text(200, "sent"));
+    panel.server.on("GET", "/profile", ScriptedAnswer::json(200, "null"));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+    ProfileApi profile(*panel.client);
+
+    QVERIFY_THROWS_EXCEPTION(FormatError, run(auth.verifyCode("09120000000", "12345")));
+    QVERIFY_THROWS_EXCEPTION(FormatError, run(auth.requestCode("09120000000")));
+    QVERIFY_THROWS_EXCEPTION(FormatError, run(profile.fetchProfile()));
+}
+
+void TestAuthApi::logoutClearsKeyFlagFirst()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    std::optional<bool> flagWhenPosted;
+    panel.server.onHandler("POST", "/auth/logout", [&](const RecordedRequest &) {
+        flagWhenPosted = ProxyApi::deviceKeyRegistered();
+        return ScriptedAnswer::json(200, R"({"ok":true})");
+    });
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+
+    ProxyApi::setDeviceKeyRegistered(true);
+    run(auth.logout());
+    QCOMPARE(flagWhenPosted, std::optional<bool>(false));
+    QVERIFY(!ProxyApi::deviceKeyRegistered());
+    QCOMPARE(panel.server.lastRequest().body, QByteArray());
+}
+
+void TestAuthApi::logoutFailureStillClearsFlag()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", "/auth/logout", ScriptedAnswer::error(500, QStringLiteral("خطای سرور")));
+    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
+
+    ProxyApi::setDeviceKeyRegistered(true);
+    QVERIFY_THROWS_EXCEPTION(ApiError, run(auth.logout()));
+    QVERIFY(!ProxyApi::deviceKeyRegistered());
+}
+
+void TestAuthApi::fetchProfile()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("GET", "/profile", ScriptedAnswer::json(200, R"({"firstName":"سارا","lastName":"احمدی",
+        "phone":"09120000000","profileComplete":true,"stats":{"purchaseCount":2,"totalSpent":300000}})"));
+    const QDateTime now(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC);
+    ProfileApi api(*panel.client, [now] { return now; });
+
+    const UserProfile profile = run(api.fetchProfile());
+    QCOMPARE(profile.displayName(), QStringLiteral("سارا احمدی"));
+    QCOMPARE(profile.createdAt, now);
+    QCOMPARE(profile.purchaseCount, 2);
+    QCOMPARE(panel.server.lastRequest().method, QByteArray("GET"));
+}
+
+void TestAuthApi::updateProfileBody()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    // The answer is not read: an unexpected shape must not fail the update.
+    panel.server.on("PATCH", "/profile", ScriptedAnswer::json(200, "[1]"));
+    ProfileApi api(*panel.client);
+
+    run(api.updateProfile(QStringLiteral("سارا"), QString(), QStringLiteral("telegram"), QStringLiteral("@sara")));
+    const RecordedRequest request = panel.server.lastRequest();
+    QCOMPARE(request.method, QByteArray("PATCH"));
+    QCOMPARE(request.path, QStringLiteral("/profile"));
+    QCOMPARE(request.body, QStringLiteral(R"({"firstName":"سارا","lastName":"","contactType":"telegram","contactId":"@sara"})").toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TestAuthApi)
+#include "tst_auth_api.moc"

@@ -1,0 +1,417 @@
+#include "tests/support/sample_panel.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kCodeTtlSeconds = 120;
+constexpr int kTokenBytes = 24;
+
+const QString kInvalidPhone = QStringLiteral("شماره موبایل نامعتبر است.");
+const QString kWrongCode = QStringLiteral("کد وارد شده اشتباه است.");
+const QString kWrongPassword = QStringLiteral("شماره یا رمز عبور اشتباه است.");
+const QString kInvalidSession = QStringLiteral("نشست نامعتبر است.");
+const QString kBadRequest = QStringLiteral("درخواست نامعتبر است.");
+const QString kUnknownDevice = QStringLiteral("دستگاه پیدا نشد.");
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+ScriptedAnswer ok(const QJsonObject &object)
+{
+    return ScriptedAnswer::json(200, compact(object));
+}
+
+QString isoUtc(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+bool isValidPhone(const QString &phone)
+{
+    // [0-9], not \d: \d would also take Persian digits.
+    static const QRegularExpression pattern(QStringLiteral("^09[0-9]{9}$"));
+    return pattern.match(phone).hasMatch();
+}
+
+bool needsDeviceSlot(const QString &phone)
+{
+    return phone.endsWith(QLatin1String("9999"));
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(kTokenBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kTokenBytes / 4);
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The request body as an object; nothing when it is not one.
+std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+const QString kChatGptIcon = QStringLiteral(
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="#10a37f"/>)"
+    R"(<path d="M7 12h10M12 7v10" stroke="#fff" stroke-width="2" stroke-linecap="round"/></svg>)");
+const QString kClaudeIcon = QStringLiteral(
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2" y="2" width="20" height="20" rx="5" fill="#d97757"/>)"
+    R"(<path d="M12 6l1.8 4.2L18 12l-4.2 1.8L12 18l-1.8-4.2L6 12l4.2-1.8z" fill="#fff"/></svg>)");
+const QString kMidjourneyIcon = QStringLiteral(
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 18h18L14 4z" fill="#1f2937"/>)"
+    R"(<path d="M3 20h18" stroke="#1f2937" stroke-width="2"/></svg>)");
+
+} // namespace
+
+bool SamplePanel::Profile::complete() const
+{
+    return !firstName.trimmed().isEmpty() && !lastName.trimmed().isEmpty() && !contactType.trimmed().isEmpty()
+           && !contactId.trimmed().isEmpty();
+}
+
+QJsonObject SamplePanel::Profile::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("firstName"), firstName},
+        {QStringLiteral("lastName"), lastName},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("contactType"), contactType},
+        {QStringLiteral("contactId"), contactId},
+        {QStringLiteral("createdAt"), isoUtc(createdAt)},
+        {QStringLiteral("profileComplete"), complete()},
+        {QStringLiteral("stats"), QJsonObject{{QStringLiteral("purchaseCount"), 3}, {QStringLiteral("totalSpent"), 1250000}}},
+    };
+}
+
+SamplePanel::SamplePanel(QObject *parent)
+    : QObject(parent)
+    , m_server(new TestPanelServer(this))
+{
+    Profile seeded;
+    seeded.firstName = QStringLiteral("علی");
+    seeded.lastName = QStringLiteral("رضایی");
+    seeded.phone = QStringLiteral("09121234567");
+    seeded.contactType = QStringLiteral("telegram");
+    seeded.contactId = QStringLiteral("@ali_rezaei");
+    seeded.createdAt = QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC);
+    m_profiles.insert(seeded.phone, seeded);
+    installRoutes();
+}
+
+TestPanelServer &SamplePanel::server()
+{
+    return *m_server;
+}
+
+bool SamplePanel::listen(quint16 port)
+{
+    return m_server->listen(port);
+}
+
+void SamplePanel::installRoutes()
+{
+    const auto route = [this](const QByteArray &method, const QString &path,
+                              ScriptedAnswer (SamplePanel::*handler)(const RecordedRequest &)) {
+        m_server->onHandler(method, path, [this, handler](const RecordedRequest &request) {
+            return (this->*handler)(request);
+        });
+    };
+    route("POST", QStringLiteral("/auth/request-code"), &SamplePanel::requestCode);
+    route("POST", QStringLiteral("/auth/verify-code"), &SamplePanel::verifyCode);
+    route("POST", QStringLiteral("/auth/password-login"), &SamplePanel::passwordLogin);
+    route("POST", QStringLiteral("/auth/free-device"), &SamplePanel::freeDevice);
+    route("POST", QStringLiteral("/auth/logout"), &SamplePanel::logout);
+    route("GET", QStringLiteral("/profile"), &SamplePanel::profile);
+    route("PATCH", QStringLiteral("/profile"), &SamplePanel::updateProfile);
+    route("GET", QStringLiteral("/me/heartbeat"), &SamplePanel::heartbeat);
+    m_server->onHandler("GET", QStringLiteral("/products"), [this](const RecordedRequest &) {
+        return ScriptedAnswer::json(200, QJsonDocument(products()).toJson(QJsonDocument::Compact));
+    });
+}
+
+ScriptedAnswer SamplePanel::requestCode(const RecordedRequest &request)
+{
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    if (!isValidPhone(body->value(QStringLiteral("phone")).toString()))
+        return ScriptedAnswer::error(422, kInvalidPhone);
+    return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("ttl"), kCodeTtlSeconds}});
+}
+
+ScriptedAnswer SamplePanel::verifyCode(const RecordedRequest &request)
+{
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    const QString phone = body->value(QStringLiteral("phone")).toString();
+    if (!isValidPhone(phone) || body->value(QStringLiteral("code")).toString() != QLatin1String(kValidCode))
+        return ScriptedAnswer::error(401, kWrongCode);
+    return signedIn(phone);
+}
+
+ScriptedAnswer SamplePanel::passwordLogin(const RecordedRequest &request)
+{
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    const QString phone = body->value(QStringLiteral("phone")).toString();
+    if (!isValidPhone(phone) || body->value(QStringLiteral("password")).toString() != QLatin1String(kValidPassword))
+        return ScriptedAnswer::error(401, kWrongPassword);
+    return signedIn(phone);
+}
+
+ScriptedAnswer SamplePanel::signedIn(const QString &phone)
+{
+    if (needsDeviceSlot(phone)) {
+        const QByteArray pending = randomToken();
+        m_pendingTokens.insert(pending, phone);
+        const QJsonArray devices{
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")},
+                        {QStringLiteral("label"), QStringLiteral("Windows · Chrome")},
+                        {QStringLiteral("lastSeen"), isoUtc(QDateTime::currentDateTimeUtc().addSecs(-2 * 60 * 60))}},
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("d2")},
+                        {QStringLiteral("label"), QJsonValue::Null},
+                        {QStringLiteral("lastSeen"), QJsonValue::Null}},
+        };
+        return ok(QJsonObject{{QStringLiteral("needDeviceSlot"), true},
+                              {QStringLiteral("pendingToken"), QString::fromLatin1(pending)},
+                              {QStringLiteral("devices"), devices}});
+    }
+    const QByteArray token = createSession(phone);
+    const Profile &profile = profileFor(phone);
+    const QJsonObject user{{QStringLiteral("id"), 1},
+                           {QStringLiteral("username"), QStringLiteral("user")},
+                           {QStringLiteral("phone"), phone},
+                           {QStringLiteral("role"), QStringLiteral("user")}};
+    return ok(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
+                          {QStringLiteral("user"), user},
+                          {QStringLiteral("needProfile"), !profile.complete()}});
+}
+
+ScriptedAnswer SamplePanel::freeDevice(const RecordedRequest &request)
+{
+    const QByteArray pending = request.bearerToken();
+    if (pending.isEmpty() || !m_pendingTokens.contains(pending))
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    const QString deviceId = body->value(QStringLiteral("deviceId")).toString();
+    if (deviceId != QLatin1String("d1") && deviceId != QLatin1String("d2"))
+        return ScriptedAnswer::error(404, kUnknownDevice);
+    // A pending token frees one slot, once.
+    const QString phone = m_pendingTokens.take(pending);
+    const QByteArray token = createSession(phone);
+    const QJsonObject user{{QStringLiteral("id"), 1},
+                           {QStringLiteral("username"), QStringLiteral("user")},
+                           {QStringLiteral("phone"), phone},
+                           {QStringLiteral("role"), QStringLiteral("user")}};
+    return ok(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
+                          {QStringLiteral("user"), user},
+                          {QStringLiteral("needProfile"), !profileFor(phone).complete()}});
+}
+
+ScriptedAnswer SamplePanel::logout(const RecordedRequest &request)
+{
+    m_sessions.remove(request.bearerToken());
+    return ok(QJsonObject{{QStringLiteral("ok"), true}});
+}
+
+ScriptedAnswer SamplePanel::profile(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    return ok(profileFor(phone).toJson());
+}
+
+ScriptedAnswer SamplePanel::updateProfile(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    Profile &profile = profileFor(phone);
+    const auto take = [&body](const char *key, QString &field) {
+        const QJsonValue value = body->value(QLatin1String(key));
+        if (value.isString())
+            field = value.toString();
+    };
+    take("firstName", profile.firstName);
+    take("lastName", profile.lastName);
+    take("contactType", profile.contactType);
+    take("contactId", profile.contactId);
+    return ok(profile.toJson());
+}
+
+ScriptedAnswer SamplePanel::heartbeat(const RecordedRequest &request)
+{
+    if (sessionPhone(request).isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const QString subscriptionId = request.query.queryItemValue(QStringLiteral("subscriptionId"), QUrl::FullyDecoded);
+    if (subscriptionId.isEmpty())
+        return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sessionId"), QStringLiteral("s1")}});
+    const QJsonObject subscription{{QStringLiteral("id"), subscriptionId},
+                                   {QStringLiteral("isActive"), true},
+                                   {QStringLiteral("daysRemaining"), 12},
+                                   {QStringLiteral("status"), QStringLiteral("active")}};
+    return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
+}
+
+QByteArray SamplePanel::createSession(const QString &phone)
+{
+    profileFor(phone);
+    const QByteArray token = randomToken();
+    m_sessions.insert(token, phone);
+    return token;
+}
+
+bool SamplePanel::hasSession(const QByteArray &token) const
+{
+    return m_sessions.contains(token);
+}
+
+SamplePanel::Profile &SamplePanel::profileFor(const QString &phone)
+{
+    auto it = m_profiles.find(phone);
+    if (it == m_profiles.end()) {
+        Profile fresh;
+        fresh.phone = phone;
+        fresh.createdAt = QDateTime::currentDateTimeUtc();
+        it = m_profiles.insert(phone, fresh);
+    }
+    return it.value();
+}
+
+QString SamplePanel::sessionPhone(const RecordedRequest &request) const
+{
+    return m_sessions.value(request.bearerToken());
+}
+
+QJsonArray SamplePanel::products() const
+{
+    const QJsonValue null = QJsonValue::Null;
+    const QJsonObject chatGpt{
+        {QStringLiteral("id"), QStringLiteral("p-chatgpt-plus")},
+        {QStringLiteral("slug"), QStringLiteral("chatgpt")},
+        {QStringLiteral("name"), QStringLiteral("ChatGPT Plus")},
+        {QStringLiteral("description"),
+         QStringLiteral("اکانت اختصاصی با دسترسی به GPT-4o، ساخت تصویر و تحلیل فایل؛ تحویل فوری پس از پرداخت.")},
+        {QStringLiteral("iconSvg"), kChatGptIcon},
+        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
+        {QStringLiteral("price"), 890000},
+        {QStringLiteral("listPrice"), 1100000},
+        {QStringLiteral("presaleUntil"), null},
+        {QStringLiteral("preorder"), false},
+        {QStringLiteral("durationDays"), 30},
+        {QStringLiteral("comingSoon"), false},
+        {QStringLiteral("isFeature"), false},
+        {QStringLiteral("image"), null},
+        {QStringLiteral("plans"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("days"), 30}, {QStringLiteral("price"), 890000},
+                         {QStringLiteral("label"), QStringLiteral("یک ماهه")}},
+             QJsonObject{{QStringLiteral("days"), 90}, {QStringLiteral("price"), 2490000},
+                         {QStringLiteral("label"), QStringLiteral("سه ماهه")}},
+             QJsonObject{{QStringLiteral("days"), 180}, {QStringLiteral("price"), 4690000},
+                         {QStringLiteral("label"), QStringLiteral("شش ماهه")}},
+         }},
+        {QStringLiteral("tiers"), QJsonArray{}},
+    };
+    const QJsonObject claude{
+        {QStringLiteral("id"), QStringLiteral("p-claude")},
+        {QStringLiteral("slug"), QStringLiteral("claude")},
+        {QStringLiteral("name"), QStringLiteral("Claude")},
+        {QStringLiteral("description"),
+         QStringLiteral("دستیار نوشتن و برنامه\u200cنویسی Anthropic؛ پلن مناسب کار خود را انتخاب کنید.")},
+        {QStringLiteral("iconSvg"), kClaudeIcon},
+        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
+        {QStringLiteral("price"), 950000},
+        {QStringLiteral("listPrice"), null},
+        {QStringLiteral("presaleUntil"), null},
+        {QStringLiteral("preorder"), false},
+        {QStringLiteral("durationDays"), 30},
+        {QStringLiteral("comingSoon"), false},
+        {QStringLiteral("isFeature"), false},
+        {QStringLiteral("image"), null},
+        {QStringLiteral("plans"),
+         QJsonArray{QJsonObject{{QStringLiteral("days"), 30}, {QStringLiteral("price"), 950000},
+                                {QStringLiteral("label"), QStringLiteral("یک ماهه")}}}},
+        {QStringLiteral("tiers"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("p-claude-pro")},
+                         {QStringLiteral("title"), QStringLiteral("Pro")},
+                         {QStringLiteral("tagline"), QStringLiteral("برای کار روزانه")},
+                         {QStringLiteral("price"), 950000},
+                         {QStringLiteral("listPrice"), 1150000},
+                         {QStringLiteral("durationDays"), 30},
+                         {QStringLiteral("preorder"), false},
+                         {QStringLiteral("comingSoon"), false},
+                         {QStringLiteral("isDefault"), true},
+                         {QStringLiteral("name"), QStringLiteral("Claude Pro")}},
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("p-claude-max")},
+                         {QStringLiteral("title"), QStringLiteral("Max")},
+                         {QStringLiteral("tagline"), QStringLiteral("پنج برابر ظرفیت Pro")},
+                         {QStringLiteral("price"), 4200000},
+                         {QStringLiteral("listPrice"), null},
+                         {QStringLiteral("durationDays"), 30},
+                         {QStringLiteral("preorder"), true},
+                         {QStringLiteral("comingSoon"), false},
+                         {QStringLiteral("isDefault"), false},
+                         {QStringLiteral("name"), QStringLiteral("Claude Max")}},
+         }},
+    };
+    // No "plans" key: the client falls back to one plan of durationDays at price.
+    const QJsonObject midjourney{
+        {QStringLiteral("id"), QStringLiteral("p-midjourney")},
+        {QStringLiteral("slug"), QStringLiteral("midjourney")},
+        {QStringLiteral("name"), QStringLiteral("Midjourney")},
+        {QStringLiteral("description"), QStringLiteral("ساخت تصویر با کیفیت بالا؛ در دوره پیش\u200cفروش با تخفیف.")},
+        {QStringLiteral("iconSvg"), kMidjourneyIcon},
+        {QStringLiteral("typeLabel"), QStringLiteral("تصویرسازی")},
+        {QStringLiteral("price"), 1350000},
+        {QStringLiteral("listPrice"), 1600000},
+        {QStringLiteral("presaleUntil"), isoUtc(QDateTime::currentDateTimeUtc().addDays(3))},
+        {QStringLiteral("preorder"), true},
+        {QStringLiteral("durationDays"), 30},
+        {QStringLiteral("comingSoon"), false},
+        {QStringLiteral("isFeature"), false},
+        {QStringLiteral("image"), null},
+    };
+    // No icon: the card shows its placeholder.
+    const QJsonObject gemini{
+        {QStringLiteral("id"), QStringLiteral("p-gemini")},
+        {QStringLiteral("slug"), QStringLiteral("gemini")},
+        {QStringLiteral("name"), QStringLiteral("Gemini Advanced")},
+        {QStringLiteral("description"), QStringLiteral("به\u200cزودی: دسترسی به مدل\u200cهای پیشرفته Google.")},
+        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
+        {QStringLiteral("price"), 990000},
+        {QStringLiteral("listPrice"), null},
+        {QStringLiteral("presaleUntil"), null},
+        {QStringLiteral("preorder"), false},
+        {QStringLiteral("durationDays"), 30},
+        {QStringLiteral("comingSoon"), true},
+        {QStringLiteral("isFeature"), false},
+        {QStringLiteral("image"), null},
+        {QStringLiteral("plans"), QJsonArray{}},
+    };
+    return QJsonArray{chatGpt, claude, midjourney, gemini};
+}
+
+} // namespace testsupport
