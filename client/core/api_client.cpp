@@ -1,5 +1,6 @@
 #include "api_client.h"
 
+#include "json_reader.h"
 #include "settings_store.h"
 
 #include "client/build_config.h"
@@ -40,29 +41,6 @@ std::optional<QJsonValue> parseJson(const QByteArray &body)
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return std::nullopt;
     return doc.array().at(0);
-}
-
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
 }
 
 QString encodeQuery(const QueryParams &query)
@@ -226,10 +204,10 @@ ApiError ApiClient::toApiError(const RequestFailure &failure)
         if (value.isArray()) {
             QStringList items;
             for (const QJsonValue &item : value.toArray())
-                items << textForm(item);
+                items << jsonTextForm(item);
             text = items.join(QLatin1Char('\n'));
         } else if (!value.isUndefined() && !value.isNull()) {
-            text = textForm(value);
+            text = jsonTextForm(value);
         }
         if (!text.trimmed().isEmpty())
             return ApiError(text, failure.status);

@@ -39,10 +39,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "port %u is already in use\n", unsigned(port));
         return 2;
     }
-    // One line per request, without bodies or headers: those carry codes and tokens.
+    // One line per request, without bodies or secret headers: those carry codes and tokens.
     QObject::connect(&panel.server(), &testsupport::TestPanelServer::requestReceived, &app,
                      [](const testsupport::RecordedRequest &request) {
-                         std::fprintf(stdout, "%s %s\n", request.method.constData(), qPrintable(request.path));
+                         std::fprintf(stdout, "%s %s  [%s]\n", request.method.constData(), qPrintable(request.path),
+                                      request.rawHeader("user-agent").constData());
                          std::fflush(stdout);
                      });
     std::fprintf(stdout, "test panel listening on %s\n", qPrintable(panel.server().baseUrl()));
