@@ -43,6 +43,19 @@ std::optional<QJsonValue> parseJson(const QByteArray &body)
     return doc.array().at(0);
 }
 
+const char *failureName(HttpFailure kind)
+{
+    switch (kind) {
+    case HttpFailure::none: return "none";
+    case HttpFailure::connectTimeout: return "connect time-out";
+    case HttpFailure::receiveTimeout: return "receive time-out";
+    case HttpFailure::connection: return "connection";
+    case HttpFailure::badAnswer: return "bad answer";
+    case HttpFailure::other: return "other";
+    }
+    return "other";
+}
+
 QString encodeQuery(const QueryParams &query)
 {
     // Encoded by hand: QUrlQuery leaves "+" alone, which servers read as a space.
@@ -183,8 +196,8 @@ QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, Que
     RequestFailure failure{path, response.failure, response.status, undecodable ? QJsonValue() : decoded};
     if (response.failure == HttpFailure::none)
         failure.kind = HttpFailure::other;
-    qCInfo(lcApi) << verb << path << "failed:" << static_cast<int>(failure.kind)
-                  << (response.status ? *response.status : 0);
+    qCInfo(lcApi).noquote() << verb << path << "failed:" << failureName(failure.kind)
+                            << (response.status ? QString::number(*response.status) : QStringLiteral("no answer"));
 
     // A late 401 for a token of an earlier session must not end the current one.
     const bool currentSession = !carriedToken || generation == m_sessionGeneration;

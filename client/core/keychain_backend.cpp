@@ -7,7 +7,7 @@
 
 #include <qt6keychain/keychain.h>
 
-Q_LOGGING_CATEGORY(lcKeychain, "tarovel.settings")
+Q_LOGGING_CATEGORY(lcKeychain, "tarovel.settings.keychain")
 
 namespace tarovel {
 
