@@ -4,6 +4,7 @@
 #include "client/core/device_key_flag.h"
 #include "client/core/profile_api.h"
 #include "client/core/settings_store.h"
+#include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/test_panel_server.h"
 
@@ -20,46 +21,6 @@ using testsupport::TestPanelServer;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// QCoro::waitFor loses a task's exception; these keep it and throw it here.
-template<typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr &error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return true;
-}
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-void run(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(captureVoid(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
 
 QCoro::Task<std::optional<QString>> fixedKey(std::optional<QString> key)
 {
@@ -121,7 +82,7 @@ void TestAuthApi::requestCodeSendsPhone()
     panel.server.on("POST", "/auth/request-code", ScriptedAnswer::json(200, R"({"ok":true,"ttl":90.7})"));
     AuthApi auth(*panel.client, keySource(QStringLiteral("unused")));
 
-    QCOMPARE(run(auth.requestCode(QStringLiteral("09120000000"))), 90);
+    QCOMPARE(testsupport::await(auth.requestCode(QStringLiteral("09120000000"))), 90);
     const RecordedRequest request = panel.server.lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QStringLiteral("/auth/request-code"));
@@ -168,11 +129,11 @@ void TestAuthApi::signInBodies()
 
     QString token;
     if (call == u"verify")
-        token = std::get<LoginSuccess>(run(auth.verifyCode("09120000000", "12345"))).session.accessToken;
+        token = std::get<LoginSuccess>(testsupport::await(auth.verifyCode("09120000000", "12345"))).session.accessToken;
     else if (call == u"password")
-        token = std::get<LoginSuccess>(run(auth.passwordLogin("09120000000", "p\"ss"))).session.accessToken;
+        token = std::get<LoginSuccess>(testsupport::await(auth.passwordLogin("09120000000", "p\"ss"))).session.accessToken;
     else
-        token = run(auth.freeDevice("pend-1", "dev-2")).accessToken;
+        token = testsupport::await(auth.freeDevice("pend-1", "dev-2")).accessToken;
 
     QCOMPARE(token, QStringLiteral("acc-1"));
     QCOMPARE(panel.server.requestCount("POST", path), 1);
@@ -188,7 +149,7 @@ void TestAuthApi::freeDeviceUsesPendingToken()
     panel.server.on("POST", "/auth/free-device", ScriptedAnswer::json(200, kSessionAnswer));
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
-    const LoginSession session = run(auth.freeDevice("pend-1", "dev-2"));
+    const LoginSession session = testsupport::await(auth.freeDevice("pend-1", "dev-2"));
     QCOMPARE(session.accessToken, QStringLiteral("acc-1"));
     const RecordedRequest request = panel.server.lastRequest();
     QCOMPARE(request.rawHeader("authorization"), QByteArray("Bearer pend-1"));
@@ -203,7 +164,7 @@ void TestAuthApi::deviceSlotAnswer()
         "pendingToken":"pend-9","devices":[{"id":"d1","label":"Windows PC","lastSeen":"2024-03-01T10:00:00Z"}]})"));
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
-    const LoginResult result = run(auth.passwordLogin("09120000000", "secret"));
+    const LoginResult result = testsupport::await(auth.passwordLogin("09120000000", "secret"));
     QVERIFY(std::holds_alternative<DeviceSlotRequired>(result));
     const auto &slot = std::get<DeviceSlotRequired>(result);
     QCOMPARE(slot.pendingToken, QStringLiteral("pend-9"));
@@ -219,7 +180,7 @@ void TestAuthApi::rejectedCodeGivesServerText()
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
     try {
-        run(auth.verifyCode("09120000000", "00000"));
+        testsupport::await(auth.verifyCode("09120000000", "00000"));
         QFAIL("no error");
     } catch (const ApiError &e) {
         QCOMPARE(e.message(), QStringLiteral("کد وارد شده نادرست است"));
@@ -237,9 +198,9 @@ void TestAuthApi::nonObjectAnswerIsFormatError()
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
     ProfileApi profile(*panel.client);
 
-    QVERIFY_THROWS_EXCEPTION(FormatError, run(auth.verifyCode("09120000000", "12345")));
-    QVERIFY_THROWS_EXCEPTION(FormatError, run(auth.requestCode("09120000000")));
-    QVERIFY_THROWS_EXCEPTION(FormatError, run(profile.fetchProfile()));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(auth.verifyCode("09120000000", "12345")));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(auth.requestCode("09120000000")));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(profile.fetchProfile()));
 }
 
 void TestAuthApi::logoutClearsKeyFlagFirst()
@@ -254,7 +215,7 @@ void TestAuthApi::logoutClearsKeyFlagFirst()
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
     ProxyApi::setDeviceKeyRegistered(true);
-    run(auth.logout());
+    testsupport::await(auth.logout());
     QCOMPARE(flagWhenPosted, std::optional<bool>(false));
     QVERIFY(!ProxyApi::deviceKeyRegistered());
     QCOMPARE(panel.server.lastRequest().body, QByteArray());
@@ -268,7 +229,7 @@ void TestAuthApi::logoutFailureStillClearsFlag()
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
     ProxyApi::setDeviceKeyRegistered(true);
-    QVERIFY_THROWS_EXCEPTION(ApiError, run(auth.logout()));
+    QVERIFY_THROWS_EXCEPTION(ApiError, testsupport::await(auth.logout()));
     QVERIFY(!ProxyApi::deviceKeyRegistered());
 }
 
@@ -281,7 +242,7 @@ void TestAuthApi::fetchProfile()
     const QDateTime now(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC);
     ProfileApi api(*panel.client, [now] { return now; });
 
-    const UserProfile profile = run(api.fetchProfile());
+    const UserProfile profile = testsupport::await(api.fetchProfile());
     QCOMPARE(profile.displayName(), QStringLiteral("سارا احمدی"));
     QCOMPARE(profile.createdAt, now);
     QCOMPARE(profile.purchaseCount, 2);
@@ -296,7 +257,7 @@ void TestAuthApi::updateProfileBody()
     panel.server.on("PATCH", "/profile", ScriptedAnswer::json(200, "[1]"));
     ProfileApi api(*panel.client);
 
-    run(api.updateProfile(QStringLiteral("سارا"), QString(), QStringLiteral("telegram"), QStringLiteral("@sara")));
+    testsupport::await(api.updateProfile(QStringLiteral("سارا"), QString(), QStringLiteral("telegram"), QStringLiteral("@sara")));
     const RecordedRequest request = panel.server.lastRequest();
     QCOMPARE(request.method, QByteArray("PATCH"));
     QCOMPARE(request.path, QStringLiteral("/profile"));

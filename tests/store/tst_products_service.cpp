@@ -2,6 +2,7 @@
 #include "client/core/api_error.h"
 #include "client/core/settings_store.h"
 #include "client/store/products_service.h"
+#include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/test_panel_server.h"
 
@@ -17,28 +18,6 @@ using testsupport::ScriptedAnswer;
 using testsupport::TestPanelServer;
 
 namespace {
-
-// QCoro::waitFor loses a task's exception; this keeps it and throws it here.
-template<typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 const QString kNone = QStringLiteral("<none>");
 
@@ -225,7 +204,7 @@ void TestProductsService::fetchProductsReadsTheList()
     ApiClient client(settings, {server.baseUrl(), {}, {std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)}});
     ProductsService service(client);
 
-    const QList<Product> products = run(service.fetchProducts());
+    const QList<Product> products = testsupport::await(service.fetchProducts());
     QCOMPARE(products.size(), 2);
     QCOMPARE(products[0].id, QStringLiteral("p1"));
     QCOMPARE(products[0].typeLabel, QStringLiteral("gpt"));
@@ -249,7 +228,7 @@ void TestProductsService::fetchProductsRejectsNonList()
     ApiClient client(settings, {server.baseUrl(), {}, {std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)}});
     ProductsService service(client);
 
-    QVERIFY_THROWS_EXCEPTION(FormatError, run(service.fetchProducts()));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(service.fetchProducts()));
 }
 
 void TestProductsService::fetchProductsPassesApiError()
@@ -262,7 +241,7 @@ void TestProductsService::fetchProductsPassesApiError()
     ProductsService service(client);
 
     try {
-        run(service.fetchProducts());
+        testsupport::await(service.fetchProducts());
         QFAIL("no error");
     } catch (const ApiError &e) {
         QCOMPARE(e.message(), QStringLiteral("فروشگاه موقتاً در دسترس نیست"));

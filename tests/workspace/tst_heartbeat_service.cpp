@@ -2,6 +2,7 @@
 #include "client/core/api_error.h"
 #include "client/core/settings_store.h"
 #include "client/workspace/heartbeat_service.h"
+#include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/test_panel_server.h"
 
@@ -19,28 +20,6 @@ using testsupport::TestPanelServer;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// QCoro::waitFor loses a task's exception; this keeps it and throws it here.
-template<typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr &error)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(capture(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 QJsonValue parse(const QByteArray &json)
 {
@@ -121,7 +100,7 @@ void TestHeartbeatService::sendsSubscriptionQuery()
     ApiClient client(settings, {server.baseUrl(), {}, {std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)}});
     HeartbeatService service(client);
 
-    QCOMPARE(run(service.sendHeartbeat(subscriptionId)).active, false);
+    QCOMPARE(testsupport::await(service.sendHeartbeat(subscriptionId)).active, false);
     QCOMPARE(server.requestCount("GET", "/me/heartbeat"), 1);
     const QUrlQuery query = server.lastRequest().query;
     if (expectedQuery.isEmpty()) {
@@ -143,7 +122,7 @@ void TestHeartbeatService::nonObjectAnswerIsFormatError()
     ApiClient client(settings, {server.baseUrl(), {}, {std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)}});
     HeartbeatService service(client);
 
-    QVERIFY_THROWS_EXCEPTION(FormatError, run(service.sendHeartbeat(QStringLiteral("sub-1"))));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(service.sendHeartbeat(QStringLiteral("sub-1"))));
 }
 
 QTEST_GUILESS_MAIN(TestHeartbeatService)
