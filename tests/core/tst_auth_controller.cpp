@@ -520,11 +520,16 @@ void TestAuthController::unauthorizedEndsSessionOnce()
     Fixture f(kToken);
     QVERIFY(f.startSignedIn());
     f.seen.clear();
+    // Listeners must not see the ended session's profile.
+    bool profileAtNotice = true;
+    QObject::connect(f.auth.get(), &AuthController::changed, f.auth.get(),
+                     [&] { profileAtNotice = f.auth->profile().has_value(); });
 
     QVERIFY_THROWS_EXCEPTION(ApiError, testsupport::await(f.api->get(QStringLiteral("/subscriptions/me"))));
     QCOMPARE(f.auth->status(), AuthStatus::unauthenticated);
     QCOMPARE(f.auth->message(), std::optional(kAccessEndedText));
     QVERIFY(!f.auth->profile());
+    QVERIFY(!profileAtNotice);
     QCOMPARE(f.proxyResets, 1);
     QCOMPARE(f.seen.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(f.cookieClears == 1 && !f.storedToken(), kWaitMs);
