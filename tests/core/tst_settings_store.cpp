@@ -39,6 +39,16 @@ class TestSettingsStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        try {
+            testsupport::await(KeychainBackend(uniqueService()).read(QStringLiteral("probe")));
+        } catch (const LocalError &e) {
+            QFAIL(qPrintable(QStringLiteral("no usable secure store (run the tests through scripts/test): ")
+                             + e.reason()));
+        }
+    }
+
     // The real secure store: gnome-keyring in the test's own D-Bus session.
     void keyringRoundTrip()
     {
