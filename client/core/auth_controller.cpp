@@ -23,6 +23,8 @@ AuthController::AuthController(ApiClient &api, SettingsStore &settings, VpnDetec
       m_profileApi(api),
       m_products(api)
 {
+    m_profileRetry.setSingleShot(true);
+    connect(&m_profileRetry, &QTimer::timeout, this, &AuthController::retryProfile);
     m_api.setOnUnauthorized([self = QPointer(this)] {
         if (self)
             self->handleDeviceAccessEnded();
@@ -180,9 +182,40 @@ QCoro::Task<> AuthController::establishSession(LoginSession session)
     co_await refreshProfile();
 }
 
+void AuthController::notify()
+{
+    emit changed();
+    updateProfileRetry();
+}
+
+// Signed in without a profile leaves the preparing look up for ever; a silent
+// retry with a growing wait gets the user in once the server answers again.
+void AuthController::updateProfileRetry()
+{
+    const bool wanted = m_status == AuthStatus::authenticated && !m_profile;
+    if (!wanted) {
+        m_profileRetry.stop();
+        m_profileRetryAttempt = 0;
+        return;
+    }
+    if (m_profileRefreshes > 0 || m_profileRetry.isActive() || m_retryDelays.isEmpty())
+        return;
+    m_profileRetry.start(m_retryDelays.at(std::min<qsizetype>(m_profileRetryAttempt, m_retryDelays.size() - 1)));
+}
+
+void AuthController::retryProfile()
+{
+    if (m_status != AuthStatus::authenticated || m_profile || m_profileRefreshes > 0)
+        return;
+    ++m_profileRetryAttempt;
+    refreshProfile();
+}
+
 QCoro::Task<> AuthController::refreshProfile()
 {
     QPointer self(this);
+    ++m_profileRefreshes;
+    m_profileRetry.stop();
     bool forbidden = false;
     try {
         UserProfile profile = co_await m_profileApi.fetchProfile();
@@ -196,6 +229,7 @@ QCoro::Task<> AuthController::refreshProfile()
     }
     if (!self)
         co_return;
+    --m_profileRefreshes;
     if (forbidden) {
         co_await clearLocalSession();
         if (!self)

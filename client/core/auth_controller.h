@@ -11,7 +11,11 @@
 #include "client/workspace/heartbeat_service.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <optional>
 
@@ -59,12 +63,18 @@ public:
     // Runs synchronously inside the API client's error mapping.
     void handleDeviceAccessEnded();
 
+    // The waits between silent profile retries while signed in without a
+    // profile; the last one repeats. Tests shorten them.
+    void setProfileRetryDelays(QList<std::chrono::milliseconds> delays) { m_retryDelays = std::move(delays); }
+
 signals:
     void changed();
 
 private:
     QCoro::Task<> clearLocalSession();
-    void notify() { emit changed(); }
+    void notify();
+    void updateProfileRetry();
+    void retryProfile();
 
     ApiClient &m_api;
     SettingsStore &m_settings;
@@ -79,6 +89,13 @@ private:
     std::optional<UserProfile> m_profile;
     bool m_checking = false;
     std::optional<QString> m_message;
+
+    int m_profileRefreshes = 0;   // refreshProfile calls under way
+    QTimer m_profileRetry;
+    int m_profileRetryAttempt = 0;
+    QList<std::chrono::milliseconds> m_retryDelays{std::chrono::seconds(2),  std::chrono::seconds(4),
+                                                   std::chrono::seconds(8),  std::chrono::seconds(16),
+                                                   std::chrono::seconds(32), std::chrono::seconds(60)};
 };
 
 } // namespace tarovel

@@ -182,6 +182,8 @@ private slots:
     void unauthorizedEndsSessionOnce();
     void lateUnauthorizedOfEarlierSession();
     void concurrentUnauthorizedActOnce();
+    void missingProfileIsRetried();
+    void profileRetryStopsWithTheSession();
 };
 
 void TestAuthController::startUp_data()
@@ -602,6 +604,40 @@ void TestAuthController::concurrentUnauthorizedActOnce()
     QCOMPARE(f.cookieClears, 1);
     QCOMPARE(f.seen.size(), 1);
     QCOMPARE(f.memory->removes.value(SettingsKeys::accessToken), 1);
+}
+
+void TestAuthController::missingProfileIsRetried()
+{
+    using namespace std::chrono_literals;
+    Fixture f(kToken);
+    int profileCalls = 0;
+    f.server.onHandler("GET", "/profile", [&](const RecordedRequest &) {
+        return ++profileCalls < 4 ? ScriptedAnswer::error(500, QStringLiteral("later")) : ScriptedAnswer::json(200, kProfileAnswer);
+    });
+    f.start();
+    f.auth->setProfileRetryDelays({20ms, 40ms, 60ms});
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.auth->profile().has_value(), kWaitMs);
+    QCOMPARE(f.auth->status(), AuthStatus::authenticated);
+    QCOMPARE(profileCalls, 4);
+    // Once the profile is in, nothing asks again.
+    QTest::qWait(200);
+    QCOMPARE(profileCalls, 4);
+}
+
+void TestAuthController::profileRetryStopsWithTheSession()
+{
+    using namespace std::chrono_literals;
+    Fixture f(kToken);
+    f.server.on("GET", "/profile", ScriptedAnswer::error(500, QStringLiteral("down")));
+    f.start();
+    f.auth->setProfileRetryDelays({30ms});
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("GET", QStringLiteral("/profile")) >= 2, kWaitMs);
+
+    testsupport::await(f.auth->signOut());
+    const int afterSignOut = f.server.requestCount("GET", QStringLiteral("/profile"));
+    QTest::qWait(200);
+    QCOMPARE(f.server.requestCount("GET", QStringLiteral("/profile")), afterSignOut);
 }
 
 QTEST_GUILESS_MAIN(TestAuthController)
