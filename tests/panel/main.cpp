@@ -46,7 +46,12 @@ int main(int argc, char *argv[])
                                       request.rawHeader("user-agent").constData());
                          std::fflush(stdout);
                      });
+    // The listening line comes first: scripts and tests wait for it.
     std::fprintf(stdout, "test panel listening on %s\n", qPrintable(panel.server().baseUrl()));
+    std::fprintf(stdout, "sign in with code %s or password \"%s\"; sample accounts:\n",
+                 testsupport::SamplePanel::kValidCode, testsupport::SamplePanel::kValidPassword);
+    for (const testsupport::SamplePanel::SampleAccount &account : testsupport::SamplePanel::sampleAccounts())
+        std::fprintf(stdout, "  %-12s %s\n", qPrintable(account.phone), qPrintable(account.shows));
     std::fflush(stdout);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,7 @@ const QString kWrongPassword = QStringLiteral("شماره یا رمز عبور �
 const QString kInvalidSession = QStringLiteral("نشست نامعتبر است.");
 const QString kBadRequest = QStringLiteral("درخواست نامعتبر است.");
 const QString kUnknownDevice = QStringLiteral("دستگاه پیدا نشد.");
+const QString kTooManyRequests = QStringLiteral("تعداد درخواست\u200cها زیاد است. چند دقیقه دیگر تلاش کنید.");
 
 QByteArray compact(const QJsonObject &object)
 {
@@ -44,7 +46,7 @@ bool isValidPhone(const QString &phone)
 
 bool needsDeviceSlot(const QString &phone)
 {
-    return phone.endsWith(QLatin1String("9999"));
+    return phone == QLatin1String(SamplePanel::kDeviceSlotsFullPhone) || phone.endsWith(QLatin1String("9999"));
 }
 
 QByteArray randomToken()
@@ -84,15 +86,29 @@ bool SamplePanel::Profile::complete() const
 
 QJsonObject SamplePanel::Profile::toJson() const
 {
+    // A new account has not chosen a messenger yet; the server leaves both null.
+    const auto textOrNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
     return QJsonObject{
         {QStringLiteral("firstName"), firstName},
         {QStringLiteral("lastName"), lastName},
         {QStringLiteral("phone"), phone},
-        {QStringLiteral("contactType"), contactType},
-        {QStringLiteral("contactId"), contactId},
+        {QStringLiteral("contactType"), textOrNull(contactType)},
+        {QStringLiteral("contactId"), textOrNull(contactId)},
         {QStringLiteral("createdAt"), isoUtc(createdAt)},
         {QStringLiteral("profileComplete"), complete()},
-        {QStringLiteral("stats"), QJsonObject{{QStringLiteral("purchaseCount"), 3}, {QStringLiteral("totalSpent"), 1250000}}},
+        {QStringLiteral("stats"),
+         QJsonObject{{QStringLiteral("purchaseCount"), purchaseCount}, {QStringLiteral("totalSpent"), totalSpent}}},
+    };
+}
+
+QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
+{
+    return {
+        {QLatin1String(kCompletePhone), QStringLiteral("complete profile (telegram @sara, 3 purchases)")},
+        {QLatin1String(kDeviceSlotsFullPhone),
+         QStringLiteral("device slots full: free one of two devices (one never seen) to sign in")},
+        {QLatin1String(kRateLimitedPhone), QStringLiteral("request-code answers 429 with the server's error text")},
+        {QStringLiteral("any other"), QStringLiteral("new account: profile incomplete until it is completed")},
     };
 }
 
@@ -100,15 +116,28 @@ SamplePanel::SamplePanel(QObject *parent)
     : QObject(parent)
     , m_server(new TestPanelServer(this))
 {
-    Profile seeded;
-    seeded.firstName = QStringLiteral("علی");
-    seeded.lastName = QStringLiteral("رضایی");
-    seeded.phone = QStringLiteral("09121234567");
-    seeded.contactType = QStringLiteral("telegram");
-    seeded.contactId = QStringLiteral("@ali_rezaei");
-    seeded.createdAt = QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC);
-    m_profiles.insert(seeded.phone, seeded);
+    seedCompleteProfile(QLatin1String(kCompletePhone), QStringLiteral("سارا"), QStringLiteral("محمدی"),
+                        QStringLiteral("@sara"), QDateTime(QDate(2023, 11, 2), QTime(6, 15), Qt::UTC), 3, 2740000);
+    seedCompleteProfile(QLatin1String(kSeededPhone), QStringLiteral("علی"), QStringLiteral("رضایی"),
+                        QStringLiteral("@ali_rezaei"), QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC), 3,
+                        1250000);
     installRoutes();
+}
+
+void SamplePanel::seedCompleteProfile(const QString &phone, const QString &firstName, const QString &lastName,
+                                      const QString &contactId, const QDateTime &createdAt, int purchaseCount,
+                                      qint64 totalSpent)
+{
+    Profile seeded;
+    seeded.firstName = firstName;
+    seeded.lastName = lastName;
+    seeded.phone = phone;
+    seeded.contactType = QStringLiteral("telegram");
+    seeded.contactId = contactId;
+    seeded.createdAt = createdAt;
+    seeded.purchaseCount = purchaseCount;
+    seeded.totalSpent = totalSpent;
+    m_profiles.insert(phone, seeded);
 }
 
 TestPanelServer &SamplePanel::server()
@@ -147,8 +176,11 @@ ScriptedAnswer SamplePanel::requestCode(const RecordedRequest &request)
     const std::optional<QJsonObject> body = bodyObject(request);
     if (!body)
         return ScriptedAnswer::error(400, kBadRequest);
-    if (!isValidPhone(body->value(QStringLiteral("phone")).toString()))
+    const QString phone = body->value(QStringLiteral("phone")).toString();
+    if (!isValidPhone(phone))
         return ScriptedAnswer::error(422, kInvalidPhone);
+    if (phone == QLatin1String(kRateLimitedPhone))
+        return ScriptedAnswer::error(429, kTooManyRequests);
     return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("ttl"), kCodeTtlSeconds}});
 }
 
@@ -191,15 +223,19 @@ ScriptedAnswer SamplePanel::signedIn(const QString &phone)
                               {QStringLiteral("pendingToken"), QString::fromLatin1(pending)},
                               {QStringLiteral("devices"), devices}});
     }
+    return sessionAnswer(phone);
+}
+
+ScriptedAnswer SamplePanel::sessionAnswer(const QString &phone)
+{
     const QByteArray token = createSession(phone);
-    const Profile &profile = profileFor(phone);
     const QJsonObject user{{QStringLiteral("id"), 1},
                            {QStringLiteral("username"), QStringLiteral("user")},
                            {QStringLiteral("phone"), phone},
                            {QStringLiteral("role"), QStringLiteral("user")}};
     return ok(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
                           {QStringLiteral("user"), user},
-                          {QStringLiteral("needProfile"), !profile.complete()}});
+                          {QStringLiteral("needProfile"), !profileFor(phone).complete()}});
 }
 
 ScriptedAnswer SamplePanel::freeDevice(const RecordedRequest &request)
@@ -213,16 +249,9 @@ ScriptedAnswer SamplePanel::freeDevice(const RecordedRequest &request)
     const QString deviceId = body->value(QStringLiteral("deviceId")).toString();
     if (deviceId != QLatin1String("d1") && deviceId != QLatin1String("d2"))
         return ScriptedAnswer::error(404, kUnknownDevice);
-    // A pending token frees one slot, once.
-    const QString phone = m_pendingTokens.take(pending);
-    const QByteArray token = createSession(phone);
-    const QJsonObject user{{QStringLiteral("id"), 1},
-                           {QStringLiteral("username"), QStringLiteral("user")},
-                           {QStringLiteral("phone"), phone},
-                           {QStringLiteral("role"), QStringLiteral("user")}};
-    return ok(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
-                          {QStringLiteral("user"), user},
-                          {QStringLiteral("needProfile"), !profileFor(phone).complete()}});
+    // A pending token frees one slot, once. The device list stays full, so
+    // the next sign-in of the account shows the step again.
+    return sessionAnswer(m_pendingTokens.take(pending));
 }
 
 ScriptedAnswer SamplePanel::logout(const RecordedRequest &request)
@@ -247,16 +276,23 @@ ScriptedAnswer SamplePanel::updateProfile(const RecordedRequest &request)
     const std::optional<QJsonObject> body = bodyObject(request);
     if (!body)
         return ScriptedAnswer::error(400, kBadRequest);
+    // Checked before anything is stored, so a bad field changes nothing.
+    static const QStringList kFields{QStringLiteral("firstName"), QStringLiteral("lastName"),
+                                     QStringLiteral("contactType"), QStringLiteral("contactId")};
+    for (const QString &key : kFields) {
+        const QJsonValue value = body->value(key);
+        if (!value.isUndefined() && !value.isString())
+            return ScriptedAnswer::error(400, kBadRequest);
+    }
     Profile &profile = profileFor(phone);
-    const auto take = [&body](const char *key, QString &field) {
-        const QJsonValue value = body->value(QLatin1String(key));
-        if (value.isString())
-            field = value.toString();
+    const auto take = [&body](const QString &key, QString &field) {
+        if (body->contains(key))
+            field = body->value(key).toString();
     };
-    take("firstName", profile.firstName);
-    take("lastName", profile.lastName);
-    take("contactType", profile.contactType);
-    take("contactId", profile.contactId);
+    take(kFields[0], profile.firstName);
+    take(kFields[1], profile.lastName);
+    take(kFields[2], profile.contactType);
+    take(kFields[3], profile.contactId);
     return ok(profile.toJson());
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -17,9 +18,9 @@ namespace testsupport {
 // panel; scripted routes can still be added on server().
 //
 // Sign-in: any phone matching 09 and nine digits; code "12345" or password
-// "password". A phone ending in "9999" must free a device slot first.
-// 09121234567 has a complete profile from the start; other phones begin with
-// empty names and profileComplete false.
+// "password". The sample accounts below show one flow each; any other phone
+// is a new account whose profile stays incomplete until a PATCH "/profile"
+// fills all four fields. docs/test-panel.md lists them for people.
 class SamplePanel : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,24 @@ public:
     static constexpr quint16 kDefaultPort = 18780;
     static constexpr char kValidCode[] = "12345";
     static constexpr char kValidPassword[] = "password";
+
+    // Names, messenger and past purchases from the start.
+    static constexpr char kCompletePhone[] = "09120000001";
+    // Every sign-in asks to free one of two devices first (one never seen).
+    // Phones ending in "9999" behave the same.
+    static constexpr char kDeviceSlotsFullPhone[] = "09120000002";
+    // Request-code answers 429 with the server's own "error" text.
+    static constexpr char kRateLimitedPhone[] = "09120000003";
+    // Complete from the start as well; kept for the tests that already use it.
+    static constexpr char kSeededPhone[] = "09121234567";
+
+    struct SampleAccount
+    {
+        QString phone;
+        QString shows; // what the account shows, for people
+    };
+    // The sample accounts in the order docs/test-panel.md lists them.
+    static QList<SampleAccount> sampleAccounts();
 
     explicit SamplePanel(QObject *parent = nullptr);
 
@@ -45,9 +64,11 @@ private:
         QString firstName;
         QString lastName;
         QString phone;
-        QString contactType = QStringLiteral("telegram");
+        QString contactType;
         QString contactId;
         QDateTime createdAt;
+        int purchaseCount = 0;
+        qint64 totalSpent = 0; // toman
 
         bool complete() const;
         QJsonObject toJson() const;
@@ -65,6 +86,10 @@ private:
 
     // The answer for a phone whose credentials were right.
     ScriptedAnswer signedIn(const QString &phone);
+    ScriptedAnswer sessionAnswer(const QString &phone);
+    void seedCompleteProfile(const QString &phone, const QString &firstName, const QString &lastName,
+                             const QString &contactId, const QDateTime &createdAt, int purchaseCount,
+                             qint64 totalSpent);
     Profile &profileFor(const QString &phone);
     // The phone of the request's session, or empty when its token is unknown.
     QString sessionPhone(const RecordedRequest &request) const;
