@@ -5,66 +5,78 @@
 #include "engine/client_entry.h"
 #include "engine/method_channel.h"
 
+#include "client/core/api_client.h"
 #include "client/core/auth_controller.h"
 #include "client/core/device_public_key.h"
+#include "client/core/login_screen.h"
+#include "client/core/profile_completion_screen.h"
+#include "client/core/web_view_cookie_files.h"
+#include "client/shell/panel_app.h"
+#include "client/shell/signed_in_placeholder.h"
+#include "client/shell/title_bar.h"
+#include "client/shell/window_chrome.h"
 #include "client/ui/app_fonts.h"
+#include "client/ui/theme_controller.h"
+#include "client/workspace/workspace_controller.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace {
 
-using tarovel::AuthController;
-using tarovel::AuthStatus;
+using namespace tarovel;
 
-QString statusText(const AuthController &auth)
+void setUpApplication()
 {
-    switch (auth.status()) {
-    case AuthStatus::unknown:
-        return QStringLiteral("در حال آماده\u200cسازی…");
-    case AuthStatus::authenticated:
-        return QStringLiteral("وارد شده");
-    case AuthStatus::unauthenticated:
-        return auth.message().value_or(QStringLiteral("وارد نشده"));
-    case AuthStatus::offline:
-        return QStringLiteral("ارتباط با سرور برقرار نشد. اتصال خود را بررسی کنید.");
-    }
-    return {};
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    registerAppFonts();
+    // Persian is the display locale only; JSON, queries and headers never go through QLocale.
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral(":/translations/qtbase_fa.qm")))
+        QApplication::installTranslator(translator);
 }
 
-// A plain view of the session state until the real screens take its place.
-QWidget *buildStatusPlaceholder(QWidget *parent, AuthController &auth)
+QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> parent)
 {
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    auto update = [label, &auth] { label->setText(statusText(auth)); };
-    QObject::connect(&auth, &AuthController::changed, label, update);
-    update();
-    return label;
+    // The cookies the last run left behind go before any web view exists.
+    co_await deleteWebViewCookieFiles();
+    if (!parent)
+        co_return;
+
+    // Lives as long as the process, like the messenger it speaks through.
+    static engine::MethodChannel seal(*messenger, engine::channels::kSeal);
+    setSealChannel(&seal);
+    // Warms the host's device key so it exists before the first sign-in asks for it.
+    readDevicePublicKey();
+
+    WindowChrome &chrome = WindowChrome::instance();
+    chrome.listenToHost(*messenger);
+
+    AuthController &auth = AuthController::instance();
+    ThemeController &theme = ThemeController::instance();
+
+    HomeGate::Builders builders;
+    builders.login = [&auth](QWidget *p) { return new LoginScreen(auth, VpnDetector(), p); };
+    builders.profileCompletion = [&auth](QWidget *p) {
+        return new ProfileCompletionScreen(auth, ApiClient::instance(), p);
+    };
+    builders.home = [&auth](QWidget *p) { return new SignedInPlaceholder(auth, p); };
+
+    auto *titleBar = new TitleBar(chrome, WorkspaceController::instance(), theme);
+    auto *app = new PanelApp(auth, theme, titleBar, std::move(builders), parent);
+    auto *layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(app);
 }
 
 } // namespace
 
 void tarovelClientMain(engine::BinaryMessenger *messenger, QWidget *parent)
 {
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (tarovel::registerAppFonts().contains(QString::fromLatin1(tarovel::kAppFontFamily)))
-        QApplication::setFont(QFont(QString::fromLatin1(tarovel::kAppFontFamily)));
-
-    // Lives as long as the process, like the messenger it speaks through.
-    static engine::MethodChannel seal(*messenger, engine::channels::kSeal);
-    tarovel::setSealChannel(&seal);
-    // Warms the host's device key so it exists before the first sign-in asks for it.
-    tarovel::readDevicePublicKey();
-
-    AuthController &auth = AuthController::instance();
-
-    auto *layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildStatusPlaceholder(parent, auth));
+    setUpApplication();
+    startClient(messenger, parent);
 }

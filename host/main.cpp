@@ -1,6 +1,7 @@
 #include "engine/client_loader.h"
 #include "engine/local_messenger.h"
 #include "host/host_window.h"
+#include "host/window_channel_host.h"
 
 #include <QApplication>
 
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
     // may still talk to their end while it is torn down.
     engine::LocalMessenger messenger;
     host::HostWindow window;
+    // Declared after the window, so its handler is gone before the client's
+    // root is destroyed with the window.
+    host::WindowChannelHost windowChannel(messenger.hostEnd(), window);
 
     engine::ClientLoader loader;
     if (!loader.load(messenger.clientEnd(), &window))

@@ -71,6 +71,8 @@ QCoro::Task<> ThemeController::saveThemeMode(QString value)
 
 void ThemeController::setDark(bool dark)
 {
+    if (dark != m_isDark)
+        emit aboutToChange();
     m_isDark = dark;
     // The palette first: listeners of changed() repaint from it.
     AppPalette::apply(dark ? Brightness::dark : Brightness::light);

@@ -39,6 +39,8 @@ public:
     QCoro::Task<> toggle();
 
 signals:
+    // Just before the palette switches: the last moment to capture the old look.
+    void aboutToChange();
     void changed();
 
 private:

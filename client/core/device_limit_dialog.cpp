@@ -1,0 +1,222 @@
+#include "device_limit_dialog.h"
+
+#include "api_error.h"
+#include "auth_controller.h"
+#include "last_seen_format.h"
+
+#include "client/ui/app_palette.h"
+#include "client/ui/icon_box.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/loading_spinner.h"
+#include "client/ui/panel_button.h"
+#include "client/ui/window_layers.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kPadding = 22;
+constexpr int kWidth = 440;
+constexpr qreal kRadius = 28;
+constexpr int kTitleIconSize = 40;
+constexpr int kSpinnerSize = 22;
+
+KitLabel *makeLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
+                    QColor AppPalette::*colour = &AppPalette::text)
+{
+    auto *label = new KitLabel(text, parent);
+    label->setPixelSize(pixelSize);
+    label->setWeight(weight);
+    label->setColor(paletteSlot(colour));
+    return label;
+}
+
+} // namespace
+
+DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired slot, ErrorSink showError,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_slot(std::move(slot))
+    , m_showError(std::move(showError))
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+    setObjectName(QStringLiteral("deviceLimitDialog"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    v->setSpacing(0);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    titleRow->addWidget(new IconBox(Icon::devices, kTitleIconSize, this));
+    auto *title = makeLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), 17, 900, this);
+    titleRow->addWidget(title, 1, Qt::AlignVCenter);
+    v->addLayout(titleRow);
+    v->addSpacing(14);
+
+    v->addWidget(makeLabel(
+        QStringLiteral("حسابت روی دستگاه\u200cهای زیر فعال است. برای ورود با این گوشی، یکی را خارج کن."), 13.5,
+        500, this, &AppPalette::textMuted));
+    v->addSpacing(14);
+
+    if (m_slot.devices.isEmpty()) {
+        auto *empty = makeLabel(QStringLiteral("دستگاهی برای نمایش نیست."), 13.5, 600, this);
+        empty->setObjectName(QStringLiteral("noDevices"));
+        v->addWidget(empty);
+    }
+    for (const ActiveDevice &device : std::as_const(m_slot.devices)) {
+        auto *row = new QWidget(this);
+        row->setObjectName(QStringLiteral("deviceRow"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 8, 0, 8);
+        h->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *label = makeLabel(device.label, 14, 700, row);
+        label->setObjectName(QStringLiteral("deviceLabel"));
+        label->setMaxLines(1);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(label);
+        auto *lastSeen = makeLabel(QString(), 12, 500, row, &AppPalette::textMuted);
+        lastSeen->setObjectName(QStringLiteral("deviceLastSeen"));
+        lastSeen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(lastSeen);
+        h->addLayout(texts, 1);
+        auto *free = new PanelButton(QStringLiteral("خروج از این دستگاه"), PanelButtonVariant::quiet,
+                                     PanelButtonSize::sm, row);
+        free->setObjectName(QStringLiteral("freeDevice"));
+        free->setColor(paletteSlot(&AppPalette::danger));
+        h->addWidget(free, 0, Qt::AlignVCenter);
+        v->addWidget(row);
+        m_lastSeenLabels.append(lastSeen);
+        m_freeButtons.append({free, device.id});
+    }
+
+    // Spinner and its gap come and go together, so the idle dialog has no hole.
+    m_spinnerRow = new QWidget(this);
+    auto *spinnerLayout = new QVBoxLayout(m_spinnerRow);
+    spinnerLayout->setContentsMargins(0, 8, 0, 0);
+    m_spinner = new LoadingSpinner(m_spinnerRow);
+    m_spinner->setObjectName(QStringLiteral("busySpinner"));
+    m_spinner->setDiameter(kSpinnerSize);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_spinnerRow->hide();
+    v->addWidget(m_spinnerRow);
+    v->addSpacing(14);
+
+    m_cancel = new PanelButton(QStringLiteral("انصراف"), PanelButtonVariant::ghost, PanelButtonSize::md, this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setExpand(true);
+    v->addWidget(m_cancel);
+
+    updateLastSeen();
+    setBusy(false);
+}
+
+QSize DeviceLimitDialog::sizeHint() const
+{
+    return {kWidth, QWidget::sizeHint().height()};
+}
+
+DeviceLimitDialog::~DeviceLimitDialog()
+{
+    notifyClosed();
+}
+
+void DeviceLimitDialog::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    updateLastSeen();
+}
+
+void DeviceLimitDialog::updateLastSeen()
+{
+    const QDateTime now = m_clock();
+    for (qsizetype i = 0; i < m_lastSeenLabels.size(); ++i)
+        m_lastSeenLabels[i]->setText(formatLastSeen(m_slot.devices.at(i).lastSeen, now));
+}
+
+void DeviceLimitDialog::dismiss()
+{
+    // Closing the route reports back through routesChanged.
+    if (m_closedNotified)
+        return;
+    notifyClosed();
+    // Inside the window's layers the dialog is theirs: they delete it after
+    // their exit animation, also when a tap outside already took the route.
+    if (WindowLayers *layers = WindowLayers::of(this)) {
+        if (layers->contains(this))
+            layers->closeRoute(this);
+        return;
+    }
+    hide();
+    deleteLater();
+}
+
+void DeviceLimitDialog::notifyClosed()
+{
+    if (m_closedNotified)
+        return;
+    m_closedNotified = true;
+    emit closed();
+}
+
+QCoro::Task<> DeviceLimitDialog::freeDevice(QString deviceId)
+{
+    if (m_busy)
+        co_return;
+    // A tap outside may close the dialog while the request runs: afterwards
+    // only these copies and the guarded pointer are used.
+    QPointer self(this);
+    AuthController &auth = m_auth;
+    const ErrorSink showError = m_showError;
+    const QString pendingToken = m_slot.pendingToken;
+    setBusy(true);
+    try {
+        co_await auth.freeDeviceAndSignIn(pendingToken, deviceId);
+        if (self)
+            self->dismiss();
+    } catch (const ApiError &e) {
+        if (self)
+            self->setBusy(false);
+        if (showError)
+            showError(e.message());
+    } catch (...) {
+        if (self)
+            self->setBusy(false);
+        if (showError)
+            showError(QStringLiteral("خارج کردن دستگاه انجام نشد."));
+    }
+}
+
+void DeviceLimitDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (const auto &[button, id] : std::as_const(m_freeButtons)) {
+        if (busy)
+            button->clearAction();
+        else
+            button->setAction([this, id = id] { freeDevice(id); });
+    }
+    if (busy)
+        m_cancel->clearAction();
+    else
+        m_cancel->setAction([this] { dismiss(); });
+    m_spinnerRow->setVisible(busy);
+}
+
+void DeviceLimitDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppPalette::current().surface);
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+} // namespace tarovel

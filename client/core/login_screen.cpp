@@ -1,0 +1,750 @@
+#include "login_screen.h"
+
+#include "api_error.h"
+#include "auth_controller.h"
+#include "device_limit_dialog.h"
+#include "persian_format.h"
+
+#include "client/ui/app_palette.h"
+#include "client/ui/app_logo.h"
+#include "client/ui/app_theme.h"
+#include "client/ui/field_label.h"
+#include "client/ui/icon_box.h"
+#include "client/ui/icons.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/notice_box.h"
+#include "client/ui/panel_button.h"
+#include "client/ui/sign_in_step_card.h"
+#include "client/ui/snackbar.h"
+#include "client/ui/window_layers.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kMaxContentWidth = 448;
+constexpr int kFieldHeight = 50;
+constexpr int kCodeFieldHeight = 58;
+constexpr int kCodeLetterSpacing = 12;
+constexpr int kVpnIconSize = 56;
+constexpr int kPagePadding = 24;
+constexpr int kLogoSize = 34;
+constexpr int kPhoneMaxLength = 11;
+constexpr int kCodeLength = 5;
+constexpr int kPasswordMaxLength = 200;
+constexpr std::chrono::milliseconds kErrorSnackDuration{4000};
+
+const QString kVpnOnError = QStringLiteral("ابتدا VPN را خاموش کن.");
+const QString kBadPhoneError = QStringLiteral("شماره موبایل باید با ۰۹ شروع شود و ۱۱ رقم باشد.");
+const QString kSendCodeFailed = QStringLiteral("خطا در ارسال کد.");
+const QString kSignInFailed = QStringLiteral("خطا در ورود.");
+
+// ASCII digits only, as typed or pasted: other characters (Persian digits
+// included) are dropped rather than the whole edit refused, so a pasted
+// "0912 345 6789" still gives the number. It also holds the length limit:
+// QLineEdit's maxLength would cut the paste before the blanks are dropped.
+class AsciiDigitsValidator : public QValidator
+{
+public:
+    AsciiDigitsValidator(int maxLength, QObject *parent) : QValidator(parent), m_maxLength(maxLength) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        int keptBeforeCaret = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c < u'0' || c > u'9' || kept.size() >= m_maxLength)
+                continue;
+            kept.append(c);
+            if (i < pos)
+                ++keptBeforeCaret;
+        }
+        input = kept;
+        pos = keptBeforeCaret;
+        return Acceptable;
+    }
+
+private:
+    int m_maxLength;
+};
+
+KitLabel *makeLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
+                    QColor AppPalette::*colour = &AppPalette::text)
+{
+    auto *label = new KitLabel(text, parent);
+    label->setPixelSize(pixelSize);
+    label->setWeight(weight);
+    label->setColor(paletteSlot(colour));
+    return label;
+}
+
+// The flat text buttons under the form; their colour and weight follow
+// enabled/disabled as the sign-in design gives them.
+QPushButton *makeTextButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+void styleTextButton(QPushButton *button, qreal pixelSize)
+{
+    const AppPalette &p = AppPalette::current();
+    const bool on = button->isEnabled();
+    button->setFont(KitLabel::kitFont(pixelSize, on ? 800 : 500));
+    QPalette pal = button->palette();
+    const QColor colour = on ? p.accent : p.textMuted;
+    pal.setColor(QPalette::ButtonText, colour);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, p.textMuted);
+    button->setPalette(pal);
+    // Flat buttons still draw a frame on press in some styles; the text is the button.
+    const QString sheet =
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px 10px; color: %1; }")
+            .arg(qssColor(colour));
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
+}
+
+PanelButton *makePrimaryButton(const QString &text, QWidget *parent)
+{
+    auto *button = new PanelButton(text, PanelButtonVariant::primary, PanelButtonSize::md, parent);
+    button->setExpand(true);
+    button->setIconAfter(true);
+    return button;
+}
+
+QLineEdit *makeLtrField(const QString &hint, int maxLength, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    if (maxLength > 0)
+        field->setMaxLength(maxLength);
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setMinimumHeight(kFieldHeight);
+    return field;
+}
+
+void addSpace(QVBoxLayout *layout, int px)
+{
+    layout->addSpacing(px);
+}
+
+// The VPN notice's box: the danger colour at 8 % as fill and 35 % as border.
+class TintedBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        constexpr qreal kRadius = 18;
+        constexpr qreal kFill = 0.08;
+        constexpr qreal kBorder = 0.35;
+        const QColor danger = AppPalette::current().danger;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(danger, kBorder), 1));
+        painter.setBrush(withAlpha(danger, kFill));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+};
+
+} // namespace
+
+LoginScreen::LoginScreen(AuthController &auth, VpnDetector vpn, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_vpn(std::move(vpn))
+{
+    m_resendTimer.setInterval(kResendTickInterval);
+    connect(&m_resendTimer, &QTimer::timeout, this, &LoginScreen::resendTick);
+    m_vpnTimer.setInterval(kVpnPollInterval);
+    connect(&m_vpnTimer, &QTimer::timeout, this, [this] { refreshVpnFlag(); });
+
+    buildUi();
+    connect(&m_auth, &AuthController::changed, this, &LoginScreen::updateUi);
+    updateUi();
+    applyLook();
+}
+
+DeviceLimitDialog *LoginScreen::deviceLimitDialog() const
+{
+    return m_dialog;
+}
+
+LoginScreen::~LoginScreen()
+{
+    m_resendTimer.stop();
+    m_vpnTimer.stop();
+    if (m_dialog) {
+        // Its closed() must not reach a screen that is half destroyed.
+        disconnect(m_dialog, nullptr, this, nullptr);
+        // Closed from the event loop: when the whole window is going down the
+        // layers delete the dialog themselves and this never runs.
+        QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+            if (dialog)
+                dialog->dismiss();
+        });
+    }
+}
+
+void LoginScreen::setVpnPollInterval(std::chrono::milliseconds interval)
+{
+    m_vpnTimer.setInterval(interval);
+}
+
+void LoginScreen::setResendTickInterval(std::chrono::milliseconds interval)
+{
+    m_resendTimer.setInterval(interval);
+}
+
+bool LoginScreen::isValidPhone(const QString &text)
+{
+    // Without UseUnicodePropertiesOption \d is ASCII only.
+    static const QRegularExpression kPhone(QStringLiteral("^09\\d{9}$"));
+    return kPhone.match(text.trimmed()).hasMatch();
+}
+
+QString LoginScreen::trimmedPhone() const
+{
+    return m_phoneField->text().trimmed();
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    refreshVpnFlag();
+    m_vpnTimer.start();
+}
+
+void LoginScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The theme reaches the screen as a new application palette.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyLook();
+}
+
+// ---- flows -----------------------------------------------------------------
+
+QCoro::Task<> LoginScreen::refreshVpnFlag()
+{
+    QPointer self(this);
+    // The frame keeps its own detector: the screen may go during the check.
+    const VpnDetector vpn = m_vpn;
+    const bool on = co_await vpn.isVpnActive();
+    if (!self || on == m_vpnOn)
+        co_return;
+    m_vpnOn = on;
+    updateUi();
+}
+
+QCoro::Task<> LoginScreen::sendCode()
+{
+    // A double press, or "continue" and resend together, must send one code.
+    if (m_busy)
+        co_return;
+    QPointer self(this);
+    co_await refreshVpnFlag();
+    if (!self || m_busy)
+        co_return;
+    if (m_vpnOn) {
+        showError(kVpnOnError);
+        co_return;
+    }
+    if (!isValidPhone(m_phoneField->text())) {
+        showError(kBadPhoneError);
+        co_return;
+    }
+    setBusy(true);
+    try {
+        const int ttl = co_await m_auth.requestCode(trimmedPhone());
+        if (!self)
+            co_return;
+        m_codeSent = true;
+        startResendCountdown(ttl);
+        updateUi();
+        m_codeField->setFocus();
+    } catch (const ApiError &e) {
+        if (self)
+            showError(e.message());
+    } catch (...) {
+        if (self)
+            showError(kSendCodeFailed);
+    }
+    if (self)
+        setBusy(false);
+}
+
+void LoginScreen::startResendCountdown(int seconds)
+{
+    m_resendTimer.stop();
+    m_resendSeconds = seconds;
+    m_resendTimer.start();
+    updateUi();
+}
+
+void LoginScreen::resendTick()
+{
+    if (m_resendSeconds <= 1) {
+        m_resendTimer.stop();
+        m_resendSeconds = 0;
+    } else {
+        --m_resendSeconds;
+    }
+    updateUi();
+}
+
+QCoro::Task<> LoginScreen::submitCode()
+{
+    const QString code = m_codeField->text().trimmed();
+    if (code.size() != kCodeLength) {
+        showError(QStringLiteral("کد ۵ رقمی را وارد کنید."));
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    QPointer self(this);
+    setBusy(true);
+    try {
+        const LoginResult result = co_await m_auth.verifyCode(trimmedPhone(), code);
+        if (!self)
+            co_return;
+        if (takeDeviceSlot(result))
+            co_return;
+    } catch (const ApiError &e) {
+        if (self)
+            showError(e.message());
+    } catch (...) {
+        if (self)
+            showError(kSignInFailed);
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> LoginScreen::submitPassword()
+{
+    if (m_busy)
+        co_return;
+    QPointer self(this);
+    co_await refreshVpnFlag();
+    if (!self)
+        co_return;
+    if (m_vpnOn) {
+        showError(kVpnOnError);
+        co_return;
+    }
+    if (!isValidPhone(m_phoneField->text())) {
+        showError(kBadPhoneError);
+        co_return;
+    }
+    // Not trimmed: a password of blanks is a password.
+    const QString password = m_passwordField->text();
+    if (password.isEmpty()) {
+        showError(QStringLiteral("رمز عبور را وارد کنید."));
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    try {
+        const LoginResult result = co_await m_auth.passwordLogin(trimmedPhone(), password);
+        if (!self)
+            co_return;
+        if (takeDeviceSlot(result))
+            co_return;
+    } catch (const ApiError &e) {
+        if (self)
+            showError(e.message());
+    } catch (...) {
+        if (self)
+            showError(kSignInFailed);
+    }
+    if (self)
+        setBusy(false);
+}
+
+bool LoginScreen::takeDeviceSlot(const LoginResult &result)
+{
+    // A success is already a session: the home gate replaces this screen when
+    // the controller notifies. A full account keeps the screen busy until the
+    // dialog closes.
+    const auto *slot = std::get_if<DeviceSlotRequired>(&result);
+    if (!slot)
+        return false;
+    showDeviceLimitDialog(*slot);
+    return true;
+}
+
+void LoginScreen::showDeviceLimitDialog(const DeviceSlotRequired &slot)
+{
+    if (m_dialog) {
+        disconnect(m_dialog, nullptr, this, nullptr);
+        m_dialog->dismiss();
+    }
+    QPointer self(this);
+    auto *dialog = new DeviceLimitDialog(m_auth, slot, [self](const QString &text) {
+        if (self)
+            self->showError(text);
+    });
+    m_dialog = dialog;
+    // closed() comes from its buttons, from a tap outside (the route leaves
+    // the layers) and at the latest from its destructor.
+    connect(dialog, &DeviceLimitDialog::closed, this, [this, dialog] {
+        if (m_dialog != dialog)
+            return;
+        m_dialog = nullptr;
+        setBusy(false);
+    });
+    if (WindowLayers *layers = WindowLayers::of(this)) {
+        connect(layers, &WindowLayers::routesChanged, dialog, [layers, dialog] {
+            if (!layers->contains(dialog))
+                dialog->dismiss();
+        });
+        layers->pushModal(dialog, ModalOptions{});
+    } else {
+        // Outside a window with layers (a bare screen): over the screen itself.
+        dialog->setParent(this);
+        dialog->setGeometry(rect().adjusted(16, 16, -16, -16));
+        dialog->show();
+        dialog->raise();
+    }
+}
+
+void LoginScreen::showError(const QString &text)
+{
+    showSnack(this, text, kErrorSnackDuration, AppPalette::current().danger);
+}
+
+// ---- widgets ---------------------------------------------------------------
+
+void LoginScreen::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    updateUi();
+}
+
+void LoginScreen::togglePasswordMode()
+{
+    if (m_busy)
+        return;
+    m_passwordMode = !m_passwordMode;
+    m_passwordField->clear();
+    m_showPassword = false;
+    updateUi();
+}
+
+void LoginScreen::changePhone()
+{
+    if (m_busy)
+        return;
+    m_codeSent = false;
+    m_codeField->clear();
+    m_resendTimer.stop();
+    updateUi();
+}
+
+void LoginScreen::onCodeChanged()
+{
+    if (m_codeField->text().trimmed().size() == kCodeLength && !m_busy) {
+        m_codeField->clearFocus();
+        submitCode();
+    }
+}
+
+void LoginScreen::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *pageRow = new QHBoxLayout(page);
+    // The title bar floats over the top of every page.
+    pageRow->setContentsMargins(kPagePadding, WindowLayers::kTitleBarHeight + kPagePadding, kPagePadding,
+                                kPagePadding);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(kMaxContentWidth);
+    pageRow->addStretch(1);
+    pageRow->addWidget(column, 100);
+    pageRow->addStretch(1);
+    m_scroll->setWidget(page);
+
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addStretch(1);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new AppLogo(kLogoSize, column));
+    header->addWidget(makeLabel(QStringLiteral("تارول"), 17, 900, column), 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    col->addLayout(header);
+    addSpace(col, 18);
+
+    m_card = new SignInStepCard(QStringLiteral("پنل اشتراکی تارول"), QStringLiteral("ورود یا ثبت\u200cنام"),
+                                QString(), 0, column);
+    m_card->setObjectName(QStringLiteral("signInCard"));
+    auto *body = new QWidget;
+    auto *card = new QVBoxLayout(body);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+
+    m_notice = new NoticeBox(Tone::danger, QString(), body);
+    m_notice->setObjectName(QStringLiteral("authMessage"));
+    card->addWidget(m_notice);
+    m_noticeGap = new QWidget(body);
+    m_noticeGap->setFixedHeight(16);
+    card->addWidget(m_noticeGap);
+
+    m_vpnBox = buildVpnNotice(body);
+    m_phoneStep = buildPhoneStep(body);
+    m_codeStep = buildCodeStep(body);
+    card->addWidget(m_vpnBox);
+    card->addWidget(m_phoneStep);
+    card->addWidget(m_codeStep);
+    m_card->setChild(body);
+
+    col->addWidget(m_card);
+    col->addStretch(1);
+}
+
+QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
+{
+    auto *step = new QWidget(parent);
+    step->setObjectName(QStringLiteral("phoneStep"));
+    auto *v = new QVBoxLayout(step);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    v->addWidget(new FieldLabel(QStringLiteral("شماره موبایل"), step));
+    m_phoneField = makeLtrField(QStringLiteral("09xxxxxxxxx"), 0, step);
+    m_phoneField->setObjectName(QStringLiteral("phoneField"));
+    m_phoneField->setValidator(new AsciiDigitsValidator(kPhoneMaxLength, m_phoneField));
+    m_phoneField->setAlignment(Qt::AlignCenter);
+    QFont phoneFont = KitLabel::kitFont(16, 800);
+    phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.9);
+    m_phoneField->setFont(phoneFont);
+    // No desktop autofill; the input-method hints are the nearest thing.
+    m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhDigitsOnly);
+    v->addWidget(m_phoneField);
+
+    m_passwordBlock = new QWidget(step);
+    auto *pv = new QVBoxLayout(m_passwordBlock);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(0);
+    addSpace(pv, 12);
+    pv->addWidget(new FieldLabel(QStringLiteral("رمز عبور"), m_passwordBlock));
+    m_passwordField = makeLtrField(QString(), kPasswordMaxLength, m_passwordBlock);
+    m_passwordField->setObjectName(QStringLiteral("passwordField"));
+    m_passwordField->setFont(KitLabel::kitFont(15, 600));
+    // A widget style sheet of its own, so the bullet survives the app sheet.
+    m_passwordField->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    m_passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_passwordToggle = new QAction(m_passwordField);
+    m_passwordToggle->setObjectName(QStringLiteral("passwordToggle"));
+    m_passwordField->addAction(m_passwordToggle, QLineEdit::TrailingPosition);
+    connect(m_passwordToggle, &QAction::triggered, this, [this] {
+        m_showPassword = !m_showPassword;
+        updateUi();
+    });
+    connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy)
+            submitPassword();
+    });
+    pv->addWidget(m_passwordField);
+    v->addWidget(m_passwordBlock);
+
+    addSpace(v, 16);
+    m_phoneSubmit = makePrimaryButton(QString(), step);
+    m_phoneSubmit->setObjectName(QStringLiteral("phoneSubmit"));
+    v->addWidget(m_phoneSubmit);
+
+    addSpace(v, 8);
+    m_modeToggle = makeTextButton(QString(), step);
+    m_modeToggle->setObjectName(QStringLiteral("modeToggle"));
+    connect(m_modeToggle, &QAbstractButton::clicked, this, &LoginScreen::togglePasswordMode);
+    v->addWidget(m_modeToggle, 0, Qt::AlignHCenter);
+    return step;
+}
+
+QWidget *LoginScreen::buildCodeStep(QWidget *parent)
+{
+    auto *step = new QWidget(parent);
+    step->setObjectName(QStringLiteral("codeStep"));
+    auto *v = new QVBoxLayout(step);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    v->addWidget(new FieldLabel(QStringLiteral("کد تأیید"), step));
+    m_codeField = makeLtrField(QStringLiteral("-----"), 0, step);
+    m_codeField->setObjectName(QStringLiteral("codeField"));
+    m_codeField->setValidator(new AsciiDigitsValidator(kCodeLength, m_codeField));
+    m_codeField->setAlignment(Qt::AlignCenter);
+    QFont codeFont = KitLabel::kitFont(22, 800);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kCodeLetterSpacing);
+    m_codeField->setFont(codeFont);
+    // The spacing also follows the last digit; shift by half of it so the digits sit centred.
+    m_codeField->setTextMargins(kCodeLetterSpacing, 0, 0, 0);
+    m_codeField->setMinimumHeight(kCodeFieldHeight);
+    m_codeField->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
+    connect(m_codeField, &QLineEdit::textChanged, this, &LoginScreen::onCodeChanged);
+    v->addWidget(m_codeField);
+
+    addSpace(v, 4);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    m_sentToPrefix = makeLabel(QStringLiteral("ارسال\u200cشده به "), 12.5, 500, step, &AppPalette::textMuted);
+    m_sentToPrefix->setObjectName(QStringLiteral("sentToPrefix"));
+    row->addWidget(m_sentToPrefix, 0, Qt::AlignVCenter);
+    m_sentTo = makeLabel(QString(), 12.5, 700, step, &AppPalette::textMuted);
+    m_sentTo->setObjectName(QStringLiteral("sentTo"));
+    row->addWidget(m_sentTo, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_changePhone = makeTextButton(QStringLiteral("تغییر شماره"), step);
+    m_changePhone->setObjectName(QStringLiteral("changePhone"));
+    connect(m_changePhone, &QAbstractButton::clicked, this, &LoginScreen::changePhone);
+    row->addWidget(m_changePhone);
+    v->addLayout(row);
+
+    addSpace(v, 8);
+    m_codeSubmit = makePrimaryButton(QStringLiteral("ورود"), step);
+    m_codeSubmit->setObjectName(QStringLiteral("codeSubmit"));
+    m_codeSubmit->setIcon(Icon::login);
+    v->addWidget(m_codeSubmit);
+
+    addSpace(v, 8);
+    m_resend = makeTextButton(QString(), step);
+    m_resend->setObjectName(QStringLiteral("resendButton"));
+    connect(m_resend, &QAbstractButton::clicked, this, [this] {
+        if (m_resendSeconds < 1 && !m_busy)
+            sendCode();
+    });
+    v->addWidget(m_resend, 0, Qt::AlignHCenter);
+    return step;
+}
+
+QWidget *LoginScreen::buildVpnNotice(QWidget *parent)
+{
+    auto *box = new TintedBox(parent);
+    box->setObjectName(QStringLiteral("vpnNotice"));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(18, 22, 18, 18);
+    v->setSpacing(0);
+    auto *icon = new IconBox(Icon::vpnKey, kVpnIconSize, box);
+    icon->setIconColor(paletteSlot(&AppPalette::danger));
+    icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, 0.14); });
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    addSpace(v, 12);
+    auto *title = makeLabel(QStringLiteral("VPN روشن است"), 17, 900, box);
+    title->setAlignment(Qt::AlignHCenter);
+    v->addWidget(title);
+    addSpace(v, 8);
+    auto *text = makeLabel(QStringLiteral("برای استفاده از تارول باید VPN را خاموش کنی. سرویس ما خودش اتصال امن را "
+                                          "برقرار می\u200cکند و با VPN روشن کار نمی\u200cکند."),
+                           13.5, 500, box);
+    text->setAlignment(Qt::AlignHCenter);
+    v->addWidget(text);
+    addSpace(v, 16);
+    m_vpnRecheck = makePrimaryButton(QStringLiteral("خاموش کردم، بررسی کن"), box);
+    m_vpnRecheck->setObjectName(QStringLiteral("vpnRecheck"));
+    m_vpnRecheck->setIcon(Icon::refresh);
+    m_vpnRecheck->setAction([this] { refreshVpnFlag(); });
+    v->addWidget(m_vpnRecheck);
+    return box;
+}
+
+void LoginScreen::updateUi()
+{
+    if (m_codeSent)
+        m_card->setStepText(QStringLiteral("کد ۵ رقمی پیامک\u200cشده را وارد کنید"));
+    else if (m_passwordMode)
+        m_card->setStepText(QStringLiteral("شماره موبایل و رمز عبور خود را وارد کنید"));
+    else
+        m_card->setStepText(QStringLiteral("برای ورود، شماره موبایل خود را وارد کنید"));
+    m_card->setStep(m_codeSent ? 1 : 0);
+
+    const std::optional<QString> &message = m_auth.message();
+    m_notice->setVisible(message.has_value());
+    m_noticeGap->setVisible(message.has_value());
+    if (message)
+        m_notice->setText(*message);
+
+    m_vpnBox->setVisible(m_vpnOn);
+    m_phoneStep->setVisible(!m_vpnOn && !m_codeSent);
+    m_codeStep->setVisible(!m_vpnOn && m_codeSent);
+
+    m_passwordBlock->setVisible(m_passwordMode);
+    m_passwordField->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
+    m_passwordToggle->setToolTip(m_showPassword ? QStringLiteral("پنهان کردن رمز") : QStringLiteral("نمایش رمز"));
+
+    // The busy look ignores presses by itself; the flows check busy as well.
+    m_phoneSubmit->setLabel(m_passwordMode ? QStringLiteral("ورود") : QStringLiteral("ادامه"));
+    m_phoneSubmit->setIcon(m_passwordMode ? Icon::login : Icon::arrowBack);
+    m_phoneSubmit->setLoading(m_busy);
+    m_phoneSubmit->setAction([this] {
+        if (m_busy)
+            return;
+        if (m_passwordMode)
+            submitPassword();
+        else
+            sendCode();
+    });
+    m_codeSubmit->setLoading(m_busy);
+    m_codeSubmit->setAction([this] {
+        if (!m_busy)
+            submitCode();
+    });
+    m_modeToggle->setText(m_passwordMode ? QStringLiteral("ورود با کد پیامکی") : QStringLiteral("ورود با رمز عبور"));
+    m_modeToggle->setEnabled(!m_busy);
+
+    m_sentTo->setText(trimmedPhone());
+    m_changePhone->setEnabled(!m_busy);
+    m_resend->setEnabled(m_resendSeconds < 1 && !m_busy);
+    m_resend->setText(m_resendSeconds < 1 ? QStringLiteral("ارسال مجدد کد")
+                                          : QStringLiteral("ارسال مجدد کد تا ") + formatPersianNumber(m_resendSeconds) +
+                                                QStringLiteral(" ثانیه دیگر"));
+    applyLook();
+}
+
+void LoginScreen::applyLook()
+{
+    const AppPalette &p = AppPalette::current();
+    constexpr int kToggleIconSize = 20;
+    m_passwordToggle->setIcon(
+        Icons::icon(m_showPassword ? Icon::visibilityOff : Icon::visibility, kToggleIconSize, p.textMuted));
+    styleTextButton(m_modeToggle, 13);
+    styleTextButton(m_changePhone, 12.5);
+    styleTextButton(m_resend, 13);
+}
+
+} // namespace tarovel

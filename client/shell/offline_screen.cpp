@@ -1,0 +1,124 @@
+#include "offline_screen.h"
+
+#include "client/ui/app_logo.h"
+#include "client/ui/app_palette.h"
+#include "client/ui/icon_box.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/panel_button.h"
+#include "client/ui/window_layers.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcOffline, "tarovel.shell.offline")
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kPadding = 28;
+constexpr int kLogoSize = 72;
+constexpr int kLogoGap = 24;
+constexpr int kIconBoxSize = 64;
+constexpr qreal kIconFillAlpha = 0.10;
+constexpr int kIconGap = 16;
+constexpr qreal kTitlePx = 18;
+constexpr int kTitleWeight = 900;
+constexpr int kTitleGap = 10;
+constexpr qreal kBodyPx = 14;
+constexpr qreal kBodyLineHeight = 1.7;
+constexpr int kBodyGap = 24;
+constexpr int kButtonWidth = 220;
+
+} // namespace
+
+OfflineScreen::OfflineScreen(RetryFn onRetry, bool checking, QWidget *parent)
+    : QWidget(parent)
+    , m_onRetry(std::move(onRetry))
+{
+    auto *logo = new AppLogo(kLogoSize, this);
+
+    auto *icon = new IconBox(Icon::wifiOff, kIconBoxSize, this);
+    icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, kIconFillAlpha); });
+    icon->setIconColor(paletteSlot(&AppPalette::danger));
+
+    auto *title = new KitLabel(QStringLiteral("اتصال به اینترنت برقرار نیست"), this);
+    title->setObjectName(QStringLiteral("offlineTitle"));
+    title->setPixelSize(kTitlePx);
+    title->setWeight(kTitleWeight);
+    title->setColor(paletteSlot(&AppPalette::text));
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto *body = new KitLabel(
+        QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن."), this);
+    body->setObjectName(QStringLiteral("offlineText"));
+    body->setPixelSize(kBodyPx);
+    body->setLineHeight(kBodyLineHeight);
+    body->setColor(paletteSlot(&AppPalette::textMuted));
+    body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    m_button = new PanelButton(retryText, PanelButtonVariant::primary, PanelButtonSize::md, this);
+    m_button->setObjectName(QStringLiteral("retryButton"));
+    m_button->setIcon(Icon::refresh);
+    m_button->setExpand(true);
+    m_button->setFixedWidth(kButtonWidth);
+    m_button->setAction([this] { retry(); });
+
+    // The safe area keeps the title bar's strip free; the column centres in the rest.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, WindowLayers::kTitleBarHeight + kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(kLogoGap);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(kIconGap);
+    column->addWidget(title);
+    column->addSpacing(kTitleGap);
+    column->addWidget(body);
+    column->addSpacing(kBodyGap);
+    column->addWidget(m_button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    setChecking(checking);
+}
+
+OfflineScreen::~OfflineScreen() = default;
+
+void OfflineScreen::setChecking(bool checking)
+{
+    m_checking = checking;
+    m_button->setLabel(checking ? checkingText : retryText);
+    // The busy look also takes presses away.
+    m_button->setLoading(checking);
+}
+
+QCoro::Task<> OfflineScreen::retry()
+{
+    if (m_checking || m_retrying || !m_onRetry)
+        co_return;
+    QPointer self(this);
+    m_retrying = true;
+    // A copy: the screen is usually replaced while the check runs.
+    const RetryFn onRetry = m_onRetry;
+    try {
+        co_await onRetry();
+    } catch (const std::exception &e) {
+        // The outcome reaches the screen through the controller's state.
+        qCWarning(lcOffline) << "retry failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcOffline) << "retry failed";
+    }
+    if (self)
+        m_retrying = false;
+}
+
+void OfflineScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppPalette::current().background);
+}
+
+} // namespace tarovel

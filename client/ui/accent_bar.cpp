@@ -1,0 +1,44 @@
+#include "accent_bar.h"
+
+#include "app_palette.h"
+
+#include <QPainter>
+
+namespace tarovel {
+
+namespace {
+constexpr int kBarWidth = 5;
+}
+
+AccentBar::AccentBar(int minimumHeight, QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedWidth(kBarWidth);
+    setMinimumHeight(minimumHeight);
+    // Preferred, not Expanding: a row fills the bar's height anyway, and an
+    // expanding bar would make every header claim spare vertical space.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void AccentBar::setMinimumBarHeight(int height)
+{
+    setMinimumHeight(height);
+}
+
+QSize AccentBar::sizeHint() const
+{
+    return {kBarWidth, minimumHeight()};
+}
+
+void AccentBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppPalette::brandGradient().across(r));
+    p.drawRoundedRect(r, kBarWidth / 2.0, kBarWidth / 2.0);
+}
+
+} // namespace tarovel

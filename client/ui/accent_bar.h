@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tarovel {
+
+// A 5 px fully rounded bar in the brand gradient, stretched to the height of
+// the row it stands in and never shorter than its minimum.
+class AccentBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccentBar(int minimumHeight = 22, QWidget *parent = nullptr);
+
+    void setMinimumBarHeight(int height);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tarovel

@@ -1,0 +1,87 @@
+#include "blocking_loader.h"
+
+#include "app_palette.h"
+#include "loading_spinner.h"
+#include "shadow_underlay.h"
+#include "window_layers.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kBoxSize = 72;
+constexpr qreal kBoxRadius = 20;
+
+// The 72 x 72 box with the spinner; the host centres it over the barrier.
+class LoaderBox : public QWidget
+{
+public:
+    LoaderBox()
+    {
+        setObjectName(QStringLiteral("blockingLoader"));
+        setFixedSize(kBoxSize, kBoxSize);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
+        m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
+            return ShadowUnderlay::Shape{QRectF(rect()), kBoxRadius, AppPalette::current().shadowLarge};
+        });
+    }
+
+    QSize sizeHint() const override { return QSize(kBoxSize, kBoxSize); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppPalette::current().surface);
+        p.drawRoundedRect(QRectF(rect()), kBoxRadius, kBoxRadius);
+    }
+
+private:
+    ShadowUnderlay *m_shadow;
+};
+
+} // namespace
+
+BlockingLoader::BlockingLoader(WindowLayers *layers, QWidget *surface)
+    : m_layers(layers)
+    , m_surface(surface)
+{
+}
+
+bool BlockingLoader::close()
+{
+    if (!m_layers || !m_surface)
+        return false;
+    const bool closed = m_layers->closeRoute(m_surface);
+    m_surface = nullptr;
+    return closed;
+}
+
+bool BlockingLoader::isOpen() const
+{
+    return m_layers && m_surface && m_layers->contains(m_surface);
+}
+
+BlockingLoader showBlockingLoader(QWidget *context)
+{
+    WindowLayers *layers = WindowLayers::of(context);
+    if (!layers)
+        return {};
+    auto *box = new LoaderBox;
+    ModalOptions options;
+    options.placement = ModalPlacement::centre;
+    options.barrierDismisses = false;
+    options.backDismisses = false;
+    options.blocking = true;
+    layers->pushModal(box, options);
+    return BlockingLoader(layers, box);
+}
+
+} // namespace tarovel

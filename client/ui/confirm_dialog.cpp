@@ -1,0 +1,129 @@
+#include "confirm_dialog.h"
+
+#include "app_palette.h"
+#include "kit_label.h"
+#include "panel_button.h"
+#include "shadow_underlay.h"
+#include "window_layers.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kPad = 24;
+constexpr int kContentTop = 16;
+constexpr int kActionsPad = 20;
+constexpr int kActionsGap = 8;
+constexpr int kMinWidth = 320;
+constexpr int kMaxWidth = 560;
+constexpr qreal kTitlePx = 18;
+constexpr int kTitleWeight = 800;
+constexpr qreal kMessagePx = 14;
+constexpr qreal kMessageLineHeight = 1.85;
+// Elevation 8 of the dialog theme: black at 26 %.
+const BoxShadow kDialogShadow{QColor(0, 0, 0, 66), QPointF(0, 6), 18, 0};
+
+} // namespace
+
+ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const QString &confirmLabel,
+                             bool destructive, QWidget *parent)
+    : QWidget(parent)
+    , m_message(message)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(kPad, kPad, kPad, kPad);
+    texts->setSpacing(kContentTop);
+    column->addLayout(texts);
+
+    auto *titleLabel = new KitLabel(title);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setPixelSize(kTitlePx);
+    titleLabel->setWeight(kTitleWeight);
+    titleLabel->setColor(paletteSlot(&AppPalette::text));
+    texts->addWidget(titleLabel);
+
+    auto *messageLabel = new KitLabel(message);
+    messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+    messageLabel->setPixelSize(kMessagePx);
+    messageLabel->setLineHeight(kMessageLineHeight);
+    messageLabel->setColor(paletteSlot(&AppPalette::text));
+    texts->addWidget(messageLabel);
+
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(kActionsPad, 0, kActionsPad, kActionsPad);
+    actions->setSpacing(kActionsGap);
+    m_confirm = new PanelButton(confirmLabel,
+                                destructive ? PanelButtonVariant::danger : PanelButtonVariant::primary,
+                                PanelButtonSize::md);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm->setExpand(true);
+    m_confirm->setAction([this] { Q_EMIT answered(true); });
+    m_cancel = new PanelButton(QStringLiteral("انصراف"), PanelButtonVariant::ghost, PanelButtonSize::md);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setAction([this] { Q_EMIT answered(false); });
+    actions->addWidget(m_confirm, 1);
+    actions->addWidget(m_cancel, 0);
+    column->addLayout(actions);
+
+    new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
+        return ShadowUnderlay::Shape{QRectF(rect()), kRadius, kDialogShadow};
+    });
+}
+
+QSize ConfirmDialog::sizeHint() const
+{
+    // As wide as the message wants on one line, within the dialog limits.
+    const QFontMetrics fm(KitLabel::kitFont(kMessagePx, 400));
+    const int natural = fm.horizontalAdvance(m_message) + 2 * kPad + 4;
+    const int width = std::clamp(natural, kMinWidth, kMaxWidth);
+    return QSize(width, heightForWidth(width));
+}
+
+int ConfirmDialog::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
+}
+
+void ConfirmDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppPalette &palette = AppPalette::current();
+    p.setPen(QPen(palette.divider, 1));
+    p.setBrush(palette.surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+QCoro::Task<bool> confirmAction(QWidget *context, const QString &title, const QString &message,
+                                const QString &confirmLabel, bool destructive)
+{
+    WindowLayers *layers = WindowLayers::of(context);
+    if (!layers)
+        co_return false;
+    auto *dialog = new ConfirmDialog(title, message, confirmLabel, destructive);
+    QObject::connect(dialog, &ConfirmDialog::answered, dialog, [dialog](bool confirmed) {
+        if (WindowLayers *own = WindowLayers::of(dialog))
+            own->closeRoute(dialog, confirmed);
+    });
+    ModalOptions options;
+    options.placement = ModalPlacement::centre;
+    layers->pushModal(dialog, options);
+
+    const QVariant result = co_await layers->result(dialog);
+    // Only the confirm button closes with true; dismissals carry no value.
+    co_return result.typeId() == QMetaType::Bool && result.toBool();
+}
+
+} // namespace tarovel

@@ -1,0 +1,144 @@
+#include "page_body.h"
+
+#include "app_palette.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace tarovel {
+
+namespace {
+constexpr int kPadSides = 16;
+constexpr int kPadTop = 22;
+constexpr int kPadBottom = 28;
+// How far past the top a wheel or drag must go before it asks for a refresh.
+constexpr qreal kPullThreshold = 80;
+constexpr int kRefreshCooldownMs = 800;
+
+} // namespace
+
+PageBody::PageBody(int maxWidth, QWidget *parent)
+    : QScrollArea(parent)
+    , m_content(new QWidget)
+    , m_columnWidget(new QWidget)
+    , m_column(new QVBoxLayout(m_columnWidget))
+    , m_maxWidth(maxWidth)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->setAlignment(Qt::AlignTop);
+    m_columnWidget->setMaximumWidth(maxWidth);
+    m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto *row = new QHBoxLayout(m_content);
+    row->setSpacing(0);
+    row->addStretch(0);
+    row->addWidget(m_columnWidget, 1, Qt::AlignTop);
+    row->addStretch(0);
+    applyPadding();
+    setWidget(m_content);
+}
+
+void PageBody::addChild(QWidget *child)
+{
+    m_column->addWidget(child);
+}
+
+void PageBody::insertChild(int index, QWidget *child)
+{
+    m_column->insertWidget(index, child);
+}
+
+void PageBody::removeChild(QWidget *child)
+{
+    m_column->removeWidget(child);
+    child->setParent(nullptr);
+}
+
+void PageBody::addSpacing(int height)
+{
+    m_column->addSpacing(height);
+}
+
+void PageBody::setMaxWidth(int maxWidth)
+{
+    m_maxWidth = maxWidth;
+    m_columnWidget->setMaximumWidth(maxWidth);
+}
+
+void PageBody::setBottomInset(int inset)
+{
+    m_bottomInset = inset;
+    applyPadding();
+}
+
+void PageBody::applyPadding()
+{
+    m_content->layout()->setContentsMargins(kPadSides, kPadTop, kPadSides, kPadBottom + m_bottomInset);
+}
+
+void PageBody::overscrolled(qreal amount)
+{
+    m_overscroll += amount;
+    if (m_overscroll < kPullThreshold)
+        return;
+    m_overscroll = 0;
+    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kRefreshCooldownMs)
+        return;
+    m_sinceRefresh.restart();
+    emit refreshRequested();
+}
+
+void PageBody::wheelEvent(QWheelEvent *event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+        overscrolled(dy / 2.0);
+        event->accept();
+        return;
+    }
+    m_overscroll = 0;
+    QScrollArea::wheelEvent(event);
+}
+
+bool PageBody::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_dragging = e->button() == Qt::LeftButton && verticalScrollBar()->value() == verticalScrollBar()->minimum();
+        m_dragFrom = e->position();
+        m_overscroll = 0;
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            const qreal pulled = e->position().y() - m_dragFrom.y();
+            if (pulled > 0) {
+                m_overscroll = 0;
+                overscrolled(pulled);
+                if (m_overscroll == 0 && pulled >= kPullThreshold)
+                    m_dragging = false;
+            }
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_dragging = false;
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+} // namespace tarovel

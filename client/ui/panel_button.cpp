@@ -1,0 +1,299 @@
+#include "panel_button.h"
+
+#include "icon_glyph.h"
+#include "ink_ripple.h"
+#include "kit_label.h"
+#include "loading_spinner.h"
+#include "shadow_underlay.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace tarovel {
+
+namespace {
+struct SizeMetrics
+{
+    int height;
+    qreal radius;
+    qreal labelPx;
+    int padding;
+};
+
+constexpr SizeMetrics kSmall{40, 12, 13, 14};
+constexpr SizeMetrics kMedium{48, 16, 14, 20};
+constexpr int kGap = 8;
+constexpr int kIconPx = 17;
+constexpr int kSpinnerPx = 16;
+constexpr qreal kSpinnerStroke = 2;
+constexpr int kLabelWeight = 800;
+constexpr qreal kLabelLineHeight = 1.4;
+constexpr int kLabelMaxLines = 2;
+constexpr qreal kDisabledOpacity = 0.5;
+const QColor kDarkDangerLabel(0x17, 0x17, 0x1E);
+
+const SizeMetrics &metrics(PanelButtonSize size)
+{
+    return size == PanelButtonSize::sm ? kSmall : kMedium;
+}
+} // namespace
+
+PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, PanelButtonSize size, QWidget *parent)
+    : QWidget(parent)
+    , m_variant(variant)
+    , m_size(size)
+    , m_row(new QHBoxLayout(this))
+    , m_spinner(new LoadingSpinner(this))
+    , m_iconBefore(new IconGlyph(Icon::none, kIconPx, {}, this))
+    , m_label(new KitLabel(label, this))
+    , m_iconAfterGlyph(new IconGlyph(Icon::none, kIconPx, {}, this))
+    , m_ink(new InkRipple(this))
+    , m_opacity(new QGraphicsOpacityEffect(this))
+{
+    const PaletteColor ink = [this](const AppPalette &) { return labelColor(); };
+    m_spinner->setDiameter(kSpinnerPx);
+    m_spinner->setStrokeWidth(kSpinnerStroke);
+    m_spinner->setColor(ink);
+    m_spinner->setFixedSize(kSpinnerPx, kSpinnerPx);
+    m_iconBefore->setColor(ink);
+    m_iconAfterGlyph->setColor(ink);
+    m_label->setColor(ink);
+    m_label->setWeight(kLabelWeight);
+    m_label->setLineHeight(kLabelLineHeight);
+    m_label->setMaxLines(kLabelMaxLines);
+    m_label->setAlignment(Qt::AlignCenter);
+
+    m_row->setSpacing(kGap);
+    m_row->addStretch();
+    m_row->addWidget(m_spinner);
+    m_row->addWidget(m_iconBefore);
+    m_row->addWidget(m_label);
+    m_row->addWidget(m_iconAfterGlyph);
+    m_row->addStretch();
+
+    m_opacity->setOpacity(kDisabledOpacity);
+    setGraphicsEffect(m_opacity);
+    setCursor(Qt::PointingHandCursor);
+    m_glow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
+        if (!hasGlow())
+            return std::nullopt;
+        return ShadowUnderlay::Shape{QRectF(rect()), radius(), AppPalette::brandGlow()};
+    });
+    refresh();
+}
+
+PanelButton::~PanelButton() = default;
+
+void PanelButton::setLabel(const QString &label)
+{
+    m_label->setText(label);
+    updateGeometry();
+}
+
+QString PanelButton::label() const
+{
+    return m_label->text();
+}
+
+void PanelButton::setAction(std::function<void()> action)
+{
+    m_action = std::move(action);
+    refresh();
+}
+
+void PanelButton::clearAction()
+{
+    setAction({});
+}
+
+void PanelButton::setVariant(PanelButtonVariant variant)
+{
+    m_variant = variant;
+    refresh();
+}
+
+void PanelButton::setButtonSize(PanelButtonSize size)
+{
+    m_size = size;
+    refresh();
+}
+
+void PanelButton::setIcon(Icon icon)
+{
+    m_icon = icon;
+    refresh();
+}
+
+void PanelButton::setIconAfter(bool after)
+{
+    m_iconAfter = after;
+    refresh();
+}
+
+void PanelButton::setLoading(bool loading)
+{
+    m_loading = loading;
+    refresh();
+}
+
+void PanelButton::setExpand(bool expand)
+{
+    m_expand = expand;
+    refresh();
+}
+
+void PanelButton::setColor(PaletteColor colour)
+{
+    m_color = std::move(colour);
+    update();
+}
+
+bool PanelButton::isInteractive() const
+{
+    return m_action && !m_loading;
+}
+
+QColor PanelButton::labelColor() const
+{
+    const AppPalette &p = AppPalette::current();
+    switch (m_variant) {
+    case PanelButtonVariant::primary: return Qt::white;
+    case PanelButtonVariant::quiet: return m_color ? m_color(p) : p.accent;
+    case PanelButtonVariant::ghost: return m_color ? m_color(p) : p.textMuted;
+    case PanelButtonVariant::danger: return p.isDark ? kDarkDangerLabel : QColor(Qt::white);
+    }
+    return p.text;
+}
+
+bool PanelButton::hasGlow() const
+{
+    return m_variant == PanelButtonVariant::primary && isInteractive();
+}
+
+qreal PanelButton::paintOpacity() const
+{
+    return m_opacity->isEnabled() ? m_opacity->opacity() : 1.0;
+}
+
+QColor PanelButton::pressColor() const
+{
+    const AppPalette &p = AppPalette::current();
+    switch (m_variant) {
+    case PanelButtonVariant::primary:
+    case PanelButtonVariant::danger: return withAlpha(Qt::white, 0.12);
+    case PanelButtonVariant::quiet: return withAlpha(labelColor(), 0.10);
+    case PanelButtonVariant::ghost: return p.accentSoft;
+    }
+    return withAlpha(Qt::white, 0.12);
+}
+
+qreal PanelButton::radius() const
+{
+    return metrics(m_size).radius;
+}
+
+void PanelButton::refresh()
+{
+    const SizeMetrics &m = metrics(m_size);
+    setFixedHeight(m.height);
+    m_row->setContentsMargins(m.padding, 0, m.padding, 0);
+    m_label->setPixelSize(m.labelPx);
+
+    // The spinner always stands before the label; an icon after the label only when not loading.
+    m_spinner->setVisible(m_loading);
+    m_iconBefore->setIcon(m_icon);
+    m_iconAfterGlyph->setIcon(m_icon);
+    const bool hasIcon = m_icon != Icon::none;
+    m_iconBefore->setVisible(!m_loading && hasIcon && !m_iconAfter);
+    m_iconAfterGlyph->setVisible(!m_loading && hasIcon && m_iconAfter);
+
+    setSizePolicy(m_expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_opacity->setEnabled(!isInteractive());
+    setFocusPolicy(isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
+    if (!isInteractive())
+        m_pressed = false;
+    updateGeometry();
+    if (m_glow)
+        m_glow->refresh();
+    update();
+}
+
+void PanelButton::activate()
+{
+    if (!isInteractive())
+        return;
+    // The action may delete this button (a screen closing itself).
+    QPointer<PanelButton> self(this);
+    const auto action = m_action;
+    action();
+    if (self)
+        emit clicked();
+}
+
+void PanelButton::mousePressEvent(QMouseEvent *event)
+{
+    if (!isInteractive() || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_ink->press(event->position());
+}
+
+void PanelButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    m_ink->release();
+    if (rect().contains(event->position().toPoint()))
+        activate();
+}
+
+void PanelButton::keyPressEvent(QKeyEvent *event)
+{
+    if (isInteractive() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelButton::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = AppPalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    const qreal r = radius();
+    QPainterPath shape;
+    shape.addRoundedRect(box, r, r);
+
+    p.setPen(Qt::NoPen);
+    switch (m_variant) {
+    case PanelButtonVariant::primary: p.fillPath(shape, AppPalette::brandGradient().across(box)); break;
+    case PanelButtonVariant::quiet: p.fillPath(shape, pal.surface); break;
+    case PanelButtonVariant::ghost: break;
+    case PanelButtonVariant::danger: p.fillPath(shape, pal.danger); break;
+    }
+    m_ink->paint(p, shape, pressColor());
+    if (m_variant == PanelButtonVariant::quiet) {
+        p.setPen(QPen(pal.divider, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    }
+    if (hasFocus() && isInteractive()) {
+        p.setPen(QPen(withAlpha(pal.accent, 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
+    }
+}
+
+} // namespace tarovel

@@ -1,0 +1,187 @@
+#include "panel_card.h"
+
+#include "ink_ripple.h"
+#include "shadow_underlay.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+constexpr qreal kCircleDiameter = 180;
+constexpr qreal kCircleLeftOutside = 50;
+constexpr qreal kCircleTopOutside = 70;
+constexpr qreal kCircleAlpha = 0.08;
+} // namespace
+
+PanelCard::PanelCard(CardVariant variant, QWidget *parent)
+    : QWidget(parent)
+    , m_variant(variant)
+    , m_layout(new QVBoxLayout(this))
+    , m_ink(new InkRipple(this))
+{
+    m_layout->setContentsMargins(16, 16, 16, 16);
+    m_layout->setSpacing(0);
+    m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
+        switch (m_variant) {
+        case CardVariant::normal: return ShadowUnderlay::Shape{QRectF(rect()), m_radius, AppPalette::current().shadowSmall};
+        case CardVariant::brand: return ShadowUnderlay::Shape{QRectF(rect()), m_radius, AppPalette::brandCardGlow()};
+        case CardVariant::soft: return std::nullopt;
+        }
+        return std::nullopt;
+    });
+}
+
+PanelCard::~PanelCard() = default;
+
+void PanelCard::setChild(QWidget *child)
+{
+    if (child == m_child)
+        return;
+    if (m_child) {
+        m_layout->removeWidget(m_child);
+        delete m_child;
+    }
+    m_child = child;
+    if (m_child)
+        m_layout->addWidget(m_child);
+}
+
+void PanelCard::setPadding(const QMargins &padding)
+{
+    m_layout->setContentsMargins(padding);
+}
+
+void PanelCard::setPadding(int horizontal, int vertical)
+{
+    setPadding(QMargins(horizontal, vertical, horizontal, vertical));
+}
+
+void PanelCard::setVariant(CardVariant variant)
+{
+    m_variant = variant;
+    refresh();
+}
+
+void PanelCard::setBorderColor(PaletteColor colour)
+{
+    m_borderColor = std::move(colour);
+    update();
+}
+
+void PanelCard::setBorderWidth(qreal width)
+{
+    m_borderWidth = width;
+    update();
+}
+
+void PanelCard::setRadius(qreal radius)
+{
+    m_radius = radius;
+    refresh();
+}
+
+void PanelCard::setAction(std::function<void()> action)
+{
+    m_action = std::move(action);
+    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!m_action)
+        m_pressed = false;
+}
+
+void PanelCard::clearAction()
+{
+    setAction({});
+}
+
+void PanelCard::refresh()
+{
+    m_shadow->refresh();
+    update();
+}
+
+void PanelCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_shadow->refresh();
+}
+
+void PanelCard::changeEvent(QEvent *event)
+{
+    // The theme switch repaints via a palette change on the application.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_shadow->refresh();
+    QWidget::changeEvent(event);
+}
+
+void PanelCard::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_action || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_ink->press(event->position());
+}
+
+void PanelCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    m_ink->release();
+    if (!m_action || !rect().contains(event->position().toPoint()))
+        return;
+    QPointer<PanelCard> self(this);
+    const auto action = m_action;
+    action();
+    if (self)
+        emit clicked();
+}
+
+void PanelCard::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = AppPalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(box, m_radius, m_radius);
+
+    switch (m_variant) {
+    case CardVariant::normal: p.fillPath(shape, pal.surface); break;
+    case CardVariant::soft: p.fillPath(shape, pal.softCardGradient.across(box)); break;
+    case CardVariant::brand: {
+        p.fillPath(shape, AppPalette::brandGradient().across(box));
+        // The decorative circle sits by the physical left edge in either direction.
+        p.save();
+        p.setClipPath(shape);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Qt::white, kCircleAlpha));
+        p.drawEllipse(QRectF(box.left() - kCircleLeftOutside, box.top() - kCircleTopOutside, kCircleDiameter,
+                             kCircleDiameter));
+        p.restore();
+        break;
+    }
+    }
+
+    m_ink->paint(p, shape, withAlpha(pal.accent, 0.10));
+
+    const bool border = m_variant == CardVariant::normal || (m_variant == CardVariant::soft && m_borderColor);
+    if (border && m_borderWidth > 0) {
+        const QColor colour = m_borderColor ? m_borderColor(pal) : pal.divider;
+        const qreal half = m_borderWidth / 2;
+        p.setPen(QPen(colour, m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(half, half, -half, -half), m_radius - half, m_radius - half);
+    }
+}
+
+} // namespace tarovel

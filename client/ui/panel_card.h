@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tone.h"
+
+#include <QMargins>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace tarovel {
+
+class InkRipple;
+class ShadowUnderlay;
+
+// The kit's card: a child inside the variant's box. With a tap action the
+// whole card is pressable, with an ink ripple clipped to its corners.
+class PanelCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qreal kRadius = 20;
+    static constexpr qreal kHeroRadius = 28;
+
+    explicit PanelCard(CardVariant variant = CardVariant::normal, QWidget *parent = nullptr);
+    ~PanelCard() override;
+
+    // Takes ownership; replaces (and deletes) the previous child.
+    void setChild(QWidget *child);
+    QWidget *child() const { return m_child; }
+    void setPadding(const QMargins &padding);
+    // horizontal x vertical, the way the kit writes paddings.
+    void setPadding(int horizontal, int vertical);
+    void setVariant(CardVariant variant);
+    CardVariant variant() const { return m_variant; }
+    // Empty = none given (normal cards then use divider).
+    void setBorderColor(PaletteColor colour);
+    void setBorderWidth(qreal width);
+    void setRadius(qreal radius);
+    qreal radius() const { return m_radius; }
+    void setAction(std::function<void()> action);
+    void clearAction();
+    bool hasAction() const { return bool(m_action); }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    CardVariant m_variant;
+    QWidget *m_child = nullptr;
+    QVBoxLayout *m_layout;
+    PaletteColor m_borderColor;
+    qreal m_borderWidth = 1;
+    qreal m_radius = kRadius;
+    std::function<void()> m_action;
+    bool m_pressed = false;
+    InkRipple *m_ink;
+    ShadowUnderlay *m_shadow = nullptr;
+};
+
+} // namespace tarovel

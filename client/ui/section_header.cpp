@@ -1,0 +1,83 @@
+#include "section_header.h"
+
+#include "accent_bar.h"
+#include "kit_label.h"
+#include "panel_button.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+constexpr int kBarMin = 22;
+constexpr int kBarGap = 10;
+constexpr qreal kTitlePx = 17;
+constexpr int kTitleWeight = 900;
+constexpr qreal kLineHeight = 1.6;
+constexpr qreal kSubtitlePx = 12.5;
+constexpr int kActionGap = 12;
+constexpr int kBelow = 14;
+} // namespace
+
+SectionHeader::SectionHeader(const QString &title, const QString &subtitle, QWidget *parent)
+    : QWidget(parent)
+    , m_title(new KitLabel(title, this))
+    , m_subtitle(new KitLabel({}, this))
+    , m_row(new QHBoxLayout(this))
+{
+    m_title->setPixelSize(kTitlePx);
+    m_title->setWeight(kTitleWeight);
+    m_title->setLineHeight(kLineHeight);
+    m_title->setColor(paletteSlot(&AppPalette::text));
+    m_subtitle->setPixelSize(kSubtitlePx);
+    m_subtitle->setLineHeight(kLineHeight);
+    m_subtitle->setColor(paletteSlot(&AppPalette::textMuted));
+
+    m_row->setContentsMargins(0, 0, 0, kBelow);
+    m_row->setSpacing(0);
+    // The bar stretches to the text block only, not to a taller action button.
+    auto *block = new QHBoxLayout;
+    block->setSpacing(kBarGap);
+    block->addWidget(new AccentBar(kBarMin, this));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    block->addLayout(texts, 1);
+    m_row->addLayout(block, 1);
+    m_row->setAlignment(block, Qt::AlignVCenter);
+    setSubtitle(subtitle);
+}
+
+void SectionHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void SectionHeader::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void SectionHeader::setAction(PanelButton *action)
+{
+    if (action == m_action)
+        return;
+    if (m_action) {
+        // The spacing item sits just before the button.
+        const int index = m_row->indexOf(m_action);
+        m_row->removeWidget(m_action);
+        if (QLayoutItem *gap = m_row->takeAt(index - 1))
+            delete gap;
+        delete m_action;
+    }
+    m_action = action;
+    if (m_action) {
+        m_row->addSpacing(kActionGap);
+        m_row->addWidget(m_action, 0, Qt::AlignVCenter);
+    }
+}
+
+} // namespace tarovel

@@ -1,0 +1,125 @@
+#include "section_page.h"
+
+#include "app_palette.h"
+#include "icon_action.h"
+#include "kit_label.h"
+#include "shell_section_scope.h"
+#include "window_layers.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kLeadingInset = 6;
+constexpr int kTitleSpacing = 4;
+constexpr int kTitleInsetWithoutBack = 16;
+constexpr qreal kTitlePx = 16;
+constexpr int kTitleWeight = 800;
+
+// Surface with a hairline along its bottom; the top strip stays free for the
+// window's title bar.
+class PageAppBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const AppPalette &palette = AppPalette::current();
+        p.fillRect(rect(), palette.surface);
+        p.fillRect(QRect(0, height() - 1, width(), 1), palette.divider);
+    }
+};
+
+} // namespace
+
+SectionPage::SectionPage(const QString &title, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_appBar = new PageAppBar;
+    m_appBar->setObjectName(QStringLiteral("sectionAppBar"));
+    m_appBar->setFixedHeight(WindowLayers::kTitleBarHeight + kAppBarHeight);
+    auto *bar = new QHBoxLayout(m_appBar);
+    bar->setContentsMargins(kLeadingInset, WindowLayers::kTitleBarHeight, kLeadingInset, 1);
+    bar->setSpacing(0);
+
+    m_back = new IconAction(Icon::arrowForward, QStringLiteral("بازگشت"));
+    m_back->setObjectName(QStringLiteral("backButton"));
+    QPointer<SectionPage> self(this);
+    m_back->setAction([self] {
+        if (!self)
+            return;
+        // Close this page's own route, whatever was pushed above it since.
+        if (WindowLayers *layers = WindowLayers::of(self))
+            layers->closeRoute(WindowLayers::routeOf(self));
+    });
+    bar->addWidget(m_back, 0, Qt::AlignVCenter);
+    bar->addSpacing(kTitleSpacing);
+
+    m_title = new KitLabel(title);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    m_title->setPixelSize(kTitlePx);
+    m_title->setWeight(kTitleWeight);
+    m_title->setMaxLines(1);
+    m_title->setColor(paletteSlot(&AppPalette::text));
+    bar->addWidget(m_title, 1, Qt::AlignVCenter);
+
+    column->addWidget(m_appBar);
+    if (child)
+        column->addWidget(child, 1);
+    refresh();
+}
+
+QString SectionPage::title() const
+{
+    return m_title->text();
+}
+
+void SectionPage::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+bool SectionPage::hasAppBar() const
+{
+    return !m_appBar->isHidden();
+}
+
+bool SectionPage::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+        refresh();
+    return QWidget::event(e);
+}
+
+void SectionPage::refresh()
+{
+    const bool inShell = isInsideShellSection(this);
+    m_appBar->setVisible(!inShell);
+    if (inShell)
+        return;
+    // The back arrow points to the reading start: right in right to left.
+    m_back->setIcon(isRightToLeft() ? Icon::arrowForward : Icon::arrowBack);
+    const WindowLayers *layers = WindowLayers::of(this);
+    const bool canGoBack = layers && layers->routeCount(RouteLayer::content) > 1
+                           && layers->contains(WindowLayers::routeOf(this));
+    m_back->setVisible(canGoBack);
+    auto *bar = static_cast<QHBoxLayout *>(m_appBar->layout());
+    bar->setContentsMargins(canGoBack ? kLeadingInset : kTitleInsetWithoutBack, WindowLayers::kTitleBarHeight,
+                            kLeadingInset, 1);
+}
+
+} // namespace tarovel

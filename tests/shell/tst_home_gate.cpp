@@ -1,0 +1,139 @@
+#include "client/core/auth_controller.h"
+#include "client/shell/home_gate.h"
+#include "client/shell/offline_screen.h"
+#include "client/shell/splash_screen.h"
+#include "tests/support/await_task.h"
+#include "tests/support/client_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace tarovel;
+using testsupport::ClientFixture;
+using testsupport::ScriptedAnswer;
+
+Q_DECLARE_METATYPE(HomeGate::Screen)
+Q_DECLARE_METATYPE(AuthStatus)
+
+namespace {
+
+const QByteArray kIncompleteProfile = R"({"phone":"09120000000","profileComplete":false})";
+const QByteArray kCompleteProfile = R"({"firstName":"سارا","lastName":"محمدی","profileComplete":true})";
+
+// Each builder leaves a named widget behind, so the test sees which screen the gate chose.
+HomeGate::Builders namedBuilders()
+{
+    auto named = [](const char *name) {
+        return [name](QWidget *parent) {
+            auto *w = new QLabel(QString::fromLatin1(name), parent);
+            w->setObjectName(QString::fromLatin1(name));
+            return w;
+        };
+    };
+    return {named("login"), named("profileCompletion"), named("home")};
+}
+
+VpnDetector noVpn()
+{
+    return VpnDetector([] { return QList<NetworkInterfaceInfo>{}; });
+}
+
+} // namespace
+
+class TestHomeGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void screenBySessionState_data()
+    {
+        QTest::addColumn<AuthStatus>("status");
+        QTest::addColumn<int>("profile"); // 0 none, 1 incomplete, 2 complete
+        QTest::addColumn<HomeGate::Screen>("screen");
+        QTest::newRow("checking") << AuthStatus::unknown << 0 << HomeGate::Screen::splash;
+        QTest::newRow("signed in, profile on its way") << AuthStatus::authenticated << 0 << HomeGate::Screen::splash;
+        QTest::newRow("profile incomplete") << AuthStatus::authenticated << 1 << HomeGate::Screen::profileCompletion;
+        QTest::newRow("profile complete") << AuthStatus::authenticated << 2 << HomeGate::Screen::home;
+        QTest::newRow("signed out") << AuthStatus::unauthenticated << 2 << HomeGate::Screen::login;
+        QTest::newRow("offline") << AuthStatus::offline << 0 << HomeGate::Screen::offline;
+    }
+
+    void screenBySessionState()
+    {
+        QFETCH(AuthStatus, status);
+        QFETCH(int, profile);
+        QFETCH(HomeGate::Screen, screen);
+        UserProfile p;
+        p.profileComplete = profile == 2;
+        QCOMPARE(HomeGate::screenFor(status, profile ? &p : nullptr), screen);
+    }
+
+    void followsTheSessionFromStartToHome()
+    {
+        ClientFixture f;
+        f.server.on("GET", "/products", ScriptedAnswer::json(200, "[]"));
+        f.server.on("POST", "/auth/verify-code",
+                    ScriptedAnswer::json(200, R"({"accessToken":"t1","user":{"id":1}})"));
+        f.server.on("GET", "/profile", ScriptedAnswer::json(200, kIncompleteProfile));
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        HomeGate gate(auth, namedBuilders());
+        gate.resize(800, 600);
+
+        QCOMPARE(gate.currentScreen(), HomeGate::Screen::splash);
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::login);
+        QPointer<QWidget> login = gate.currentWidget();
+        QCOMPARE(login->objectName(), QStringLiteral("login"));
+        QCOMPARE(login->geometry(), gate.rect());
+
+        testsupport::await(auth.verifyCode(QStringLiteral("09120000000"), QStringLiteral("12345")));
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::profileCompletion);
+        QTRY_VERIFY(!login);
+
+        // A notification that keeps the screen keeps the widget, and whatever was typed in it.
+        QPointer<QWidget> completion = gate.currentWidget();
+        testsupport::await(auth.refreshProfile());
+        QCOMPARE(gate.currentWidget(), completion.data());
+
+        f.server.on("GET", "/profile", ScriptedAnswer::json(200, kCompleteProfile));
+        testsupport::await(auth.refreshProfile());
+        QCOMPARE(gate.currentScreen(), HomeGate::Screen::home);
+    }
+
+    void splashSaysItIsPreparingWhileTheProfileIsMissing()
+    {
+        ClientFixture f(QStringLiteral("t1"));
+        f.server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));
+        f.server.on("GET", "/profile", ScriptedAnswer::json(500, "{}"));
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        auth.setProfileRetryDelays({std::chrono::seconds(60)});
+        HomeGate gate(auth, namedBuilders());
+
+        auto *splash = qobject_cast<SplashScreen *>(gate.currentWidget());
+        QVERIFY(splash);
+        QCOMPARE(splash->status(), std::nullopt);
+        QTRY_COMPARE(auth.status(), AuthStatus::authenticated);
+        QTRY_VERIFY(f.server.requestCount(QStringLiteral("/profile")) >= 1);
+        QCOMPARE(gate.currentWidget(), splash);
+        QCOMPARE(splash->status(), std::optional(QStringLiteral("در حال آماده\u200cسازی…")));
+    }
+
+    void offlineRetryReachesSignIn()
+    {
+        ClientFixture f;
+        f.server.on("GET", "/products", ScriptedAnswer::dropped());
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        HomeGate gate(auth, namedBuilders());
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::offline);
+        QVERIFY(qobject_cast<OfflineScreen *>(gate.currentWidget()));
+
+        f.server.on("GET", "/products", ScriptedAnswer::json(200, "[]"));
+        testsupport::await(auth.recheck());
+        QCOMPARE(gate.currentScreen(), HomeGate::Screen::login);
+    }
+};
+
+QTEST_MAIN(TestHomeGate)
+#include "tst_home_gate.moc"

@@ -1,0 +1,294 @@
+#include "client/shell/offline_screen.h"
+#include "client/shell/splash_screen.h"
+#include "client/ui/app_fonts.h"
+#include "client/ui/app_palette.h"
+#include "client/ui/app_theme.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/panel_button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+using namespace tarovel;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPreparing = QStringLiteral("در حال آماده\u200cسازی…");
+
+// The lightness (HSL) of the palest or the deepest pixel of the image.
+qreal extremeLightness(const QImage &image, bool palest)
+{
+    qreal extreme = palest ? 0 : 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const qreal l = image.pixelColor(x, y).lightnessF();
+            extreme = palest ? std::max(extreme, l) : std::min(extreme, l);
+        }
+    }
+    return extreme;
+}
+
+void saveScreen(QWidget &w, const QString &name)
+{
+    // The test programs sit in build/tests; the pictures go to build/screens.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
+    QDir().mkpath(dir);
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestSplashOffline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void splashStatusLine_data();
+    void splashStatusLine();
+    void splashStatusChangesInPlace();
+    void splashPulses();
+    void splashTitleFollowsTheTheme();
+    void offlineButtonFollowsChecking();
+    void offlineRetryRunsOnce();
+    void offlineRetryFailureIsContained();
+    void renderScreens();
+};
+
+void TestSplashOffline::initTestCase()
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    if (registerAppFonts().contains(QString::fromLatin1(kAppFontFamily)))
+        QApplication::setFont(QFont(QString::fromLatin1(kAppFontFamily)));
+}
+
+void TestSplashOffline::cleanup()
+{
+    AppPalette::apply(Brightness::light);
+    qApp->setStyleSheet(QString());
+}
+
+void TestSplashOffline::splashStatusLine_data()
+{
+    QTest::addColumn<bool>("withStatus");
+    QTest::newRow("start-up check") << false;
+    QTest::newRow("waiting for the profile") << true;
+}
+
+void TestSplashOffline::splashStatusLine()
+{
+    QFETCH(bool, withStatus);
+    SplashScreen splash(withStatus ? std::optional<QString>(kPreparing) : std::nullopt);
+    splash.resize(1180, 760);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+
+    KitLabel *status = splash.statusLabel();
+    QCOMPARE(status->isVisible(), withStatus);
+    if (withStatus) {
+        QCOMPARE(status->text(), kPreparing);
+        QCOMPARE(status->geometry().top() - splash.ringRect().bottom() - 1, 14);
+    }
+    // The column stays centred: logo, 26, title, 18, ring.
+    QCOMPARE(splash.titleRect().top() - splash.logoRect().bottom() - 1, 26);
+    QCOMPARE(splash.ringRect().top() - splash.titleRect().bottom() - 1, 18);
+    QCOMPARE(splash.ringRect().size(), QSize(26, 26));
+    QCOMPARE(splash.logoRect().size(), QSize(144, 144));
+}
+
+void TestSplashOffline::splashStatusChangesInPlace()
+{
+    SplashScreen splash;
+    splash.resize(420, 760);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    const int ringTop = splash.ringRect().top();
+    KitLabel *status = splash.statusLabel();
+
+    splash.setStatus(kPreparing);
+    QTRY_VERIFY(status->isVisible());
+    QTRY_COMPARE(status->geometry().top() - splash.ringRect().bottom() - 1, 14);
+    // The same label, moved up a little to keep the column centred.
+    QVERIFY(splash.ringRect().top() < ringTop);
+
+    splash.setStatus(std::nullopt);
+    QTRY_VERIFY(!status->isVisible());
+    QTRY_COMPARE(splash.ringRect().top(), ringTop);
+}
+
+void TestSplashOffline::splashPulses()
+{
+    SplashScreen splash;
+    splash.resize(420, 760);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QVERIFY(splash.isPulsing());
+    qreal lowest = 1;
+    qreal highest = 0;
+    // 1.6 s covers a rise past the top and part of the way back.
+    for (int i = 0; i < 32; ++i) {
+        QTest::qWait(50);
+        lowest = std::min(lowest, splash.pulseValue());
+        highest = std::max(highest, splash.pulseValue());
+    }
+    QVERIFY2(highest > 0.9, qPrintable(QString::number(highest)));
+    QVERIFY2(splash.pulseValue() < highest - 0.1, "the pulse turns back after reaching the top");
+    QVERIFY(lowest < 0.2);
+}
+
+void TestSplashOffline::splashTitleFollowsTheTheme()
+{
+    SplashScreen splash;
+    splash.resize(420, 760);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    const QRect title = splash.titleRect();
+
+    // Brand stops are deep purples (#6C35F2 at the middle, lightness 0.58);
+    // the dark theme's run from #9D7BFF to #D8CBFF (0.74 to 0.90). Glyph
+    // edges only blend towards the background, so the extremes tell them apart.
+    const QImage light = splash.grab(title).toImage();
+    QVERIFY2(extremeLightness(light, false) < 0.65, "light: the title is painted with the brand gradient");
+
+    AppPalette::apply(Brightness::dark);
+    splash.update();
+    const QImage dark = splash.grab(title).toImage();
+    QVERIFY2(extremeLightness(dark, true) > 0.76, "dark: the title is painted with the light gradient");
+    QVERIFY(extremeLightness(dark, false) < 0.15); // on the dark background
+}
+
+namespace {
+
+// What the controller's recheck does to the screen: checking on, a wait, checking off.
+QCoro::Task<> fakeRecheck(QPointer<OfflineScreen> screen, int *runs, std::chrono::milliseconds wait)
+{
+    ++*runs;
+    if (screen)
+        screen->setChecking(true);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await timer;
+    if (screen)
+        screen->setChecking(false);
+}
+
+void click(PanelButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+} // namespace
+
+void TestSplashOffline::offlineButtonFollowsChecking()
+{
+    int runs = 0;
+    OfflineScreen screen([&runs]() -> QCoro::Task<> {
+        ++runs;
+        co_return;
+    }, true);
+    screen.resize(420, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    PanelButton *button = screen.retryButton();
+
+    QCOMPARE(button->label(), QStringLiteral("در حال بررسی…"));
+    QVERIFY(button->isLoading());
+    click(button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(runs, 0);
+
+    screen.setChecking(false);
+    QCOMPARE(button->label(), QStringLiteral("تلاش مجدد"));
+    QVERIFY(!button->isLoading());
+    QVERIFY(button->isInteractive());
+    click(button);
+    QCOMPARE(runs, 1);
+}
+
+void TestSplashOffline::offlineRetryRunsOnce()
+{
+    int runs = 0;
+    OfflineScreen screen(nullptr);
+    QPointer<OfflineScreen> self(&screen);
+    screen.setOnRetry([&runs, self] { return fakeRecheck(self, &runs, 150ms); });
+    screen.resize(420, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    PanelButton *button = screen.retryButton();
+
+    click(button);
+    QCOMPARE(runs, 1);
+    QVERIFY(screen.isChecking());
+    QCOMPARE(button->label(), QStringLiteral("در حال بررسی…"));
+    click(button);
+    QCOMPARE(runs, 1);
+
+    // The check ends offline again: the normal button, and it works.
+    QTRY_VERIFY(!screen.isChecking());
+    QCOMPARE(button->label(), QStringLiteral("تلاش مجدد"));
+    click(button);
+    QCOMPARE(runs, 2);
+    QTRY_VERIFY(!screen.isChecking());
+}
+
+void TestSplashOffline::offlineRetryFailureIsContained()
+{
+    int runs = 0;
+    OfflineScreen screen([&runs]() -> QCoro::Task<> {
+        ++runs;
+        throw std::runtime_error("no route");
+        co_return;
+    });
+    screen.resize(420, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    click(screen.retryButton());
+    click(screen.retryButton());
+    // A failed retry does not leave the screen believing one still runs.
+    QCOMPARE(runs, 2);
+}
+
+void TestSplashOffline::renderScreens()
+{
+    const QList<QSize> sizes{{1180, 760}, {420, 760}};
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        // As the root does on a theme switch: palette first, then the application's look.
+        AppPalette::apply(brightness);
+        const AppTheme theme = buildAppTheme(brightness);
+        qApp->setPalette(theme.palette);
+        qApp->setStyleSheet(theme.styleSheet);
+        const QString tone = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QSize &size : sizes) {
+            const QString suffix = QStringLiteral("-%1-%2x%3").arg(tone).arg(size.width()).arg(size.height());
+            for (const bool withStatus : {false, true}) {
+                SplashScreen splash(withStatus ? std::optional<QString>(kPreparing) : std::nullopt);
+                splash.resize(size);
+                splash.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&splash));
+                QTest::qWait(300);
+                saveScreen(splash, (withStatus ? QStringLiteral("splash-status") : QStringLiteral("splash")) + suffix);
+            }
+            for (const bool checking : {false, true}) {
+                OfflineScreen offline([]() -> QCoro::Task<> { co_return; }, checking);
+                offline.resize(size);
+                offline.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&offline));
+                QTest::qWait(50);
+                saveScreen(offline, (checking ? QStringLiteral("offline-checking") : QStringLiteral("offline")) + suffix);
+            }
+        }
+    }
+}
+
+QTEST_MAIN(TestSplashOffline)
+#include "tst_splash_offline.moc"
