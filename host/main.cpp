@@ -1,12 +1,18 @@
 #include "engine/client_loader.h"
 #include "engine/local_messenger.h"
 #include "host/host_window.h"
+#include "host/platform/hardening.h"
+#include "host/platform/single_instance.h"
 #include "host/window_channel_host.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads the environment: the web engine takes its
+    // injection points from it when it starts.
+    host::hardenProcess();
+
     // Web views share GL contexts, and Qt only honours this before QApplication exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
@@ -17,13 +23,26 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     QApplication app(qtArgc, qtArgv);
 
+    // A later start only brings the running window forward; it never shows
+    // a window of its own.
+    host::SingleInstance instance;
+    if (!instance.acquire()) {
+        instance.notifyFirstInstance();
+        return 0;
+    }
+
     // Declared before the window: the client's objects live in the window and
     // may still talk to their end while it is torn down.
     engine::LocalMessenger messenger;
     host::HostWindow window;
-    // Declared after the window, so its handler is gone before the client's
-    // root is destroyed with the window.
+    QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
+                     [&window] { host::SingleInstance::bringToFront(window); });
+
+    // The channel handlers are declared after the window, so they are gone
+    // before the client's root is destroyed with the window.
     host::WindowChannelHost windowChannel(messenger.hostEnd(), window);
+    // >>> Seal channel: register the "tarovel/seal" handler here, on
+    // messenger.hostEnd(), before the client is loaded. <<<
 
     engine::ClientLoader loader;
     if (!loader.load(messenger.clientEnd(), &window))
