@@ -1,6 +1,7 @@
 #include "engine/client_loader.h"
 #include "engine/local_messenger.h"
 #include "host/host_window.h"
+#include "host/seal_channel_host.h"
 #include "host/platform/hardening.h"
 #include "host/platform/single_instance.h"
 #include "host/window_channel_host.h"
@@ -41,8 +42,8 @@ int main(int argc, char *argv[])
     // The channel handlers are declared after the window, so they are gone
     // before the client's root is destroyed with the window.
     host::WindowChannelHost windowChannel(messenger.hostEnd(), window);
-    // >>> Seal channel: register the "tarovel/seal" handler here, on
-    // messenger.hostEnd(), before the client is loaded. <<<
+    // Answers before the client's first call: the client asks for the key at start.
+    host::SealChannelHost sealChannel(messenger.hostEnd());
 
     engine::ClientLoader loader;
     if (!loader.load(messenger.clientEnd(), &window))
