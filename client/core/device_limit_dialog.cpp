@@ -5,6 +5,7 @@
 #include "last_seen_format.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/confirm_dialog.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kPadding = 22;
 constexpr int kWidth = 440;
-constexpr qreal kRadius = 28;
 constexpr int kTitleIconSize = 40;
 constexpr int kSpinnerSize = 22;
 
@@ -54,14 +54,18 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     titleRow->addWidget(new IconBox(Icon::devices, kTitleIconSize, this));
-    auto *title = makeLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), 17, 900, this);
+    auto *title = makeLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), kDialogTitlePx, kDialogTitleWeight, this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
     titleRow->addWidget(title, 1, Qt::AlignVCenter);
     v->addLayout(titleRow);
     v->addSpacing(14);
 
-    v->addWidget(makeLabel(
-        QStringLiteral("حسابت روی دستگاه\u200cهای زیر فعال است. برای ورود با این گوشی، یکی را خارج کن."), 13.5,
-        500, this, &AppPalette::textMuted));
+    auto *content = makeLabel(
+        QStringLiteral("حسابت روی دستگاه\u200cهای زیر فعال است. برای ورود با این گوشی، یکی را خارج کن."),
+        kDialogContentPx, 500, this, &AppPalette::textMuted);
+    content->setObjectName(QStringLiteral("dialogContent"));
+    content->setLineHeight(kDialogContentLineHeight);
+    v->addWidget(content);
     v->addSpacing(14);
 
     if (m_slot.devices.isEmpty()) {
@@ -116,6 +120,7 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
 
     updateLastSeen();
     setBusy(false);
+    addDialogShadow(this);
 }
 
 QSize DeviceLimitDialog::sizeHint() const
@@ -213,10 +218,7 @@ void DeviceLimitDialog::setBusy(bool busy)
 void DeviceLimitDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppPalette::current().surface);
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    paintDialogSurface(painter, QRectF(rect()));
 }
 
 } // namespace tarovel

@@ -283,7 +283,8 @@ QCoro::Task<> LoginScreen::sendCode()
         m_codeSent = true;
         startResendCountdown(ttl);
         updateUi();
-        m_codeField->setFocus();
+        // A resend too: the code comes next.
+        m_codeField->setFocus(Qt::OtherFocusReason);
     } catch (const ApiError &e) {
         if (self)
             showError(e.message());
@@ -701,7 +702,13 @@ void LoginScreen::updateUi()
 
     m_vpnBox->setVisible(m_vpnOn);
     m_phoneStep->setVisible(!m_vpnOn && !m_codeSent);
-    m_codeStep->setVisible(!m_vpnOn && m_codeSent);
+    const bool codeStep = !m_vpnOn && m_codeSent;
+    m_codeStep->setVisible(codeStep);
+    // Whichever way the code step comes up (a sent code, the VPN notice
+    // going away), typing goes straight into the code.
+    if (codeStep && !m_codeStepShown)
+        m_codeField->setFocus(Qt::OtherFocusReason);
+    m_codeStepShown = codeStep;
 
     m_passwordBlock->setVisible(m_passwordMode);
     m_passwordField->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);

@@ -92,6 +92,7 @@ private:
     int m_resendSeconds = 0;
     bool m_vpnOn = false;
     bool m_shownOnce = false;
+    bool m_codeStepShown = false;
     QTimer m_resendTimer;
     QTimer m_vpnTimer;
     QPointer<DeviceLimitDialog> m_dialog;

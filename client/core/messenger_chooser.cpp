@@ -1,12 +1,12 @@
 #include "messenger_chooser.h"
 
 #include "client/ui/kit_label.h"
+#include "client/ui/selectable_button_accessible.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/shadow_cache.h"
 #include "client/ui/shadow_underlay.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,6 +36,7 @@ class OptionButton : public QAbstractButton
 public:
     OptionButton(const QString &label, QWidget *parent) : QAbstractButton(parent)
     {
+        announceAsSelectableButton(this);
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
@@ -88,53 +89,6 @@ protected:
     }
 };
 
-// Qt reports a checkable button as a check box; an option is a button that
-// carries its selected state.
-class OptionAccessible : public QAccessibleWidget
-{
-public:
-    explicit OptionAccessible(QWidget *option) : QAccessibleWidget(option, QAccessible::Button)
-    {
-        addControllingSignal(QStringLiteral("toggled(bool)"));
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return button()->text();
-        return QAccessibleWidget::text(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
-        s.checked = button()->isChecked();
-        s.pressed = button()->isDown();
-        return s;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction() && button()->isEnabled())
-            button()->click();
-    }
-
-private:
-    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-};
-
-// Asked before Qt's own factory, once per class up the chain; an option has
-// no meta object of its own, so it is found by its type.
-QAccessibleInterface *optionAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *option = dynamic_cast<OptionButton *>(object))
-        return new OptionAccessible(option);
-    return nullptr;
-}
-
 } // namespace
 
 QList<MessengerOption> MessengerChooser::messengerOptions()
@@ -149,11 +103,6 @@ MessengerChooser::MessengerChooser(QList<MessengerOption> options, QString selec
     , m_selected(std::move(selected))
     , m_onChosen(std::move(onChosen))
 {
-    static const bool accessibleOptions = [] {
-        QAccessible::installFactory(optionAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleOptions);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     for (const MessengerOption &option : std::as_const(m_options)) {
         auto *button = new OptionButton(option.label, this);

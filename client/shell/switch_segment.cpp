@@ -2,6 +2,7 @@
 
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/selectable_button_accessible.h"
 
 #include <QPainter>
 
@@ -40,6 +41,7 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
 SwitchSegment::SwitchSegment(const QString &label, Icon icon, QWidget *parent)
     : QAbstractButton(parent), m_label(label), m_icon(icon)
 {
+    announceAsSelectableButton(this);
     setFocusPolicy(Qt::NoFocus);
     setCheckable(true);
     setAccessibleName(label);

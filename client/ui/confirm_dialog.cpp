@@ -20,9 +20,7 @@ constexpr int kActionsPad = 20;
 constexpr int kActionsGap = 8;
 constexpr int kMinWidth = 320;
 constexpr int kMaxWidth = 560;
-constexpr qreal kTitlePx = 18;
-constexpr int kTitleWeight = 800;
-constexpr qreal kMessagePx = 14;
+constexpr qreal kMessagePx = kDialogContentPx;
 constexpr qreal kMessageLineHeight = 1.85;
 // Elevation 8 of the dialog theme: black at 26 %.
 const BoxShadow kDialogShadow{QColor(0, 0, 0, 66), QPointF(0, 6), 18, 0};
@@ -49,8 +47,8 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
 
     auto *titleLabel = new KitLabel(title);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setPixelSize(kTitlePx);
-    titleLabel->setWeight(kTitleWeight);
+    titleLabel->setPixelSize(kDialogTitlePx);
+    titleLabel->setWeight(kDialogTitleWeight);
     titleLabel->setColor(paletteSlot(&AppPalette::text));
     texts->addWidget(titleLabel);
 
@@ -77,9 +75,7 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
     actions->addWidget(m_cancel, 0);
     column->addLayout(actions);
 
-    new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-        return ShadowUnderlay::Shape{QRectF(rect()), kRadius, kDialogShadow};
-    });
+    addDialogShadow(this);
 }
 
 QSize ConfirmDialog::sizeHint() const
@@ -99,11 +95,26 @@ int ConfirmDialog::heightForWidth(int width) const
 void ConfirmDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    paintDialogSurface(p, QRectF(rect()));
+}
+
+void paintDialogSurface(QPainter &painter, const QRectF &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
-    p.setPen(QPen(palette.divider, 1));
-    p.setBrush(palette.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.setPen(QPen(palette.divider, 1));
+    painter.setBrush(palette.surface);
+    // Half a pixel in, so the 1 px border lies on whole pixels.
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius, kDialogRadius);
+    painter.restore();
+}
+
+void addDialogShadow(QWidget *surface)
+{
+    new ShadowUnderlay(surface, [surface]() -> std::optional<ShadowUnderlay::Shape> {
+        return ShadowUnderlay::Shape{QRectF(surface->rect()), kDialogRadius, kDialogShadow};
+    });
 }
 
 QCoro::Task<bool> confirmAction(QWidget *context, const QString &title, const QString &message,

@@ -4,7 +4,21 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace tarovel {
+
+// The dialog theme shared by every centred dialog surface.
+constexpr qreal kDialogRadius = 28;
+constexpr qreal kDialogTitlePx = 18;
+constexpr int kDialogTitleWeight = 800;
+constexpr qreal kDialogContentPx = 14;
+constexpr qreal kDialogContentLineHeight = 1.75;
+
+// The surface fill with a 1 px divider border, in rect at kDialogRadius.
+void paintDialogSurface(QPainter &painter, const QRectF &rect);
+// The elevation-8 shadow under the whole surface, painted by an underlay.
+void addDialogShadow(QWidget *surface);
 
 class PanelButton;
 
@@ -14,7 +28,7 @@ class ConfirmDialog : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr qreal kRadius = 28;
+    static constexpr qreal kRadius = kDialogRadius;
 
     ConfirmDialog(const QString &title, const QString &message, const QString &confirmLabel, bool destructive,
                   QWidget *parent = nullptr);

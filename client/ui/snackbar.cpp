@@ -30,6 +30,9 @@ constexpr int kActionWeight = 800;
 constexpr int kMinActionHeight = 36;
 // Elevation 4.
 const BoxShadow kSnackShadow{QColor(0, 0, 0, 56), QPointF(0, 3), 10, 0};
+// The dark palette's fills (danger) are light: white on them is hard to read,
+// so they take the kit's dark label, as its danger button does.
+constexpr QColor kLightFillText{0x17, 0x17, 0x1E};
 
 QFont pixelFont(qreal px, int weight)
 {
@@ -123,7 +126,11 @@ void Snackbar::setAction(const QString &label, std::function<void()> action)
 {
     m_onAction = std::move(action);
     if (label.isEmpty()) {
-        delete m_action;
+        // This may run inside the action's own clicked().
+        if (m_action) {
+            m_action->hide();
+            m_action->deleteLater();
+        }
         m_action = nullptr;
     } else {
         if (!m_action) {
@@ -247,7 +254,7 @@ void showSnack(QWidget *page, const QString &text, std::chrono::milliseconds dur
         return;
     auto *snack = new Snackbar(text);
     if (fill)
-        snack->setColours(*fill, Qt::white);
+        snack->setColours(*fill, AppPalette::current().isDark ? kLightFillText : QColor(Qt::white));
     layers->enqueueSnack(snack, duration);
 }
 

@@ -64,7 +64,8 @@ private:
 // has no WindowLayers above it.
 void showSnackText(QWidget *page, const QString &text);
 
-// The same with its own time and, when given, its own fill (text in white).
+// The same with its own time and, when given, its own fill (text in white, or
+// in near black on the dark palette, whose fills are light).
 void showSnack(QWidget *page, const QString &text, std::chrono::milliseconds duration,
                std::optional<QColor> fill = std::nullopt);
 

@@ -69,6 +69,22 @@ public:
     const ModalOptions &options() const { return m_options; }
     bool isBottom() const { return m_options.placement == ModalPlacement::bottom; }
 
+    static bool takesTabFocus(const QWidget *w)
+    {
+        return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()
+               && !w->focusProxy();
+    }
+
+    // The first widget Tab reaches inside the host, or the host itself.
+    QWidget *firstFocusTarget()
+    {
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && takesTabFocus(w))
+                return w;
+        }
+        return this;
+    }
+
     void enter()
     {
         m_surface->show();
@@ -130,6 +146,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { placeSurface(); }
+
+    // Tab and Shift+Tab from inside the surface end here: they cycle within
+    // the host instead of walking into the page under the barrier.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget *from = QApplication::focusWidget();
+        if (!from || (from != this && !isAncestorOf(from)))
+            from = this;
+        for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (isAncestorOf(w) && takesTabFocus(w)) {
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return true;
+    }
 
     bool event(QEvent *e) override
     {
@@ -271,6 +304,7 @@ WindowLayers::WindowLayers(QWidget *parent)
     });
 
     connect(toastNotifier(), &ToastNotifier::changed, this, &WindowLayers::refreshToast);
+    connect(qApp, &QApplication::focusChanged, this, &WindowLayers::keepFocusInTopRoute);
 
     if (parent) {
         parent->installEventFilter(this);
@@ -283,6 +317,8 @@ WindowLayers::WindowLayers(QWidget *parent)
 
 WindowLayers::~WindowLayers()
 {
+    // Deleting the children below moves focus; this half-destroyed object must not hear of it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Whoever awaits a route hears of its end; the result objects outlive us
     // until their queued resumption has run.
     for (Entry &entry : m_entries) {
@@ -402,6 +438,7 @@ int WindowLayers::indexOf(const QWidget *route) const
 
 void WindowLayers::removeAt(std::size_t index, const QVariant &result)
 {
+    const bool wasTop = index + 1 == m_entries.size();
     Entry entry = std::move(m_entries[index]);
     m_entries.erase(m_entries.begin() + index);
 
@@ -413,9 +450,25 @@ void WindowLayers::removeAt(std::size_t index, const QVariant &result)
     } else if (auto *host = static_cast<ModalHost *>(entry.host.data())) {
         host->leave();
     }
+    // A route opened over this one hands focus back past it, not into its exit animation.
+    if (entry.host) {
+        for (Entry &other : m_entries) {
+            if (other.focusBefore && entry.host->isAncestorOf(other.focusBefore))
+                other.focusBefore = entry.focusBefore;
+        }
+    }
     restack();
-    if (entry.focusBefore && entry.focusBefore->isVisible())
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusLeaving = focus && entry.host && (focus == entry.host || entry.host->isAncestorOf(focus));
+    if (wasTop && entry.focusBefore && entry.focusBefore->isVisible()) {
         entry.focusBefore->setFocus(Qt::OtherFocusReason);
+    } else if (focusLeaving) {
+        // Keys must not go on reaching the surface that is animating out.
+        if (!m_entries.empty() && m_entries.back().layer != RouteLayer::content && m_entries.back().host)
+            static_cast<ModalHost *>(m_entries.back().host.data())->setFocus(Qt::OtherFocusReason);
+        else
+            focus->clearFocus();
+    }
 
     if (entry.result) {
         entry.result->finish(result);
@@ -621,7 +674,11 @@ void WindowLayers::refreshToast()
 {
     const std::optional<ToastRecord> record = toastNotifier()->value();
     if (!record) {
-        delete m_toastBar;
+        // The toast's own action may be what cleared it: the bar is still in its clicked().
+        if (m_toastBar) {
+            m_toastBar->hide();
+            m_toastBar->deleteLater();
+        }
         m_toastBar = nullptr;
         return;
     }
@@ -639,6 +696,26 @@ void WindowLayers::refreshToast()
     });
     bar->show();
     layoutOverlays();
+}
+
+void WindowLayers::keepFocusInTopRoute(QWidget *old, QWidget *now)
+{
+    if (m_movingFocus || !now || m_entries.empty() || !isAncestorOf(now))
+        return;
+    const Entry &top = m_entries.back();
+    auto *host = static_cast<ModalHost *>(top.layer == RouteLayer::content ? nullptr : top.host.data());
+    if (!host || now == host || host->isAncestorOf(now))
+        return;
+    if (m_titleBar && (now == m_titleBar || m_titleBar->isAncestorOf(now)))
+        return;
+    // Focus went under the barrier (or onto a snack bar): back to where it was
+    // inside the route, else to the route's first field.
+    QWidget *target = old && old != now && old->isVisible() && (old == host || host->isAncestorOf(old))
+                          ? old
+                          : host->firstFocusTarget();
+    m_movingFocus = true;
+    target->setFocus(Qt::OtherFocusReason);
+    m_movingFocus = false;
 }
 
 bool WindowLayers::event(QEvent *e)

@@ -39,6 +39,10 @@ struct ModalOptions
 // buttons always work. Routes fill the window from the top; pages keep
 // kTitleBarHeight free at their top for the title bar.
 //
+// While a sheet, dialog or loader is on top, keyboard focus stays inside it
+// (Tab cycles within it); the title bar still takes focus and clicks. When it
+// closes, focus returns to the widget that had it before it opened.
+//
 // The shared operations (showPanelSheet, confirmAction, showSnackText,
 // showBlockingLoader) find the WindowLayers of their context widget with of();
 // a window without one gets none installed and the call does nothing.
@@ -120,6 +124,8 @@ private:
     void layoutOverlays();
     void showNextSnack();
     void refreshToast();
+    // While a modal or loader route is on top, focus stays inside it.
+    void keepFocusInTopRoute(QWidget *old, QWidget *now);
 
     QWidget *m_contentLayer = nullptr;
     QWidget *m_modalLayer = nullptr;
@@ -139,6 +145,7 @@ private:
     QPointer<Snackbar> m_currentSnack;
     QTimer *m_snackTimer = nullptr;
     std::chrono::milliseconds m_snackOverride{0};
+    bool m_movingFocus = false;
 };
 
 // Carries one route's result to whoever awaits it. Parentless and deleted

@@ -230,6 +230,8 @@ private slots:
     void failureTexts_data();
     void failureTexts();
     void vpnNoticeFollowsDetector();
+    void codeFieldFocusedWhenTheCodeStepReturns();
+    void deviceDialogKeepsTheFocus();
     void passwordOfBlanksSignsIn();
     void deviceDialogRows_data();
     void deviceDialogRows();
@@ -501,6 +503,52 @@ void TestLoginScreen::vpnNoticeFollowsDetector()
     QTRY_COMPARE_WITH_TIMEOUT(f.snackText(), QStringLiteral("ابتدا VPN را خاموش کن."), kWaitMs);
     QVERIFY(f.child("vpnNotice")->isVisible());
     QCOMPARE(f.server.requestCount("POST", QStringLiteral("/auth/request-code")), 0);
+}
+
+// Back from the VPN notice, typing goes into the code again without a click.
+void TestLoginScreen::codeFieldFocusedWhenTheCodeStepReturns()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    QVERIFY(f.reachCodeStep());
+    QVERIFY(f.codeField()->hasFocus());
+
+    *f.vpnOn = true;
+    QTRY_VERIFY_WITH_TIMEOUT(f.child("vpnNotice")->isVisible(), kWaitMs);
+    QVERIFY(!f.codeField()->hasFocus());
+    f.child("vpnRecheck")->setFocus();
+    *f.vpnOn = false;
+    QTRY_VERIFY_WITH_TIMEOUT(f.child("codeStep")->isVisible(), kWaitMs);
+    QVERIFY(f.codeField()->hasFocus());
+    QTest::keyClicks(f.codeField(), QStringLiteral("12"));
+    QCOMPARE(f.codeField()->text(), QStringLiteral("12"));
+}
+
+// Tab inside the device-limit dialog never walks into the sign-in fields under it.
+void TestLoginScreen::deviceDialogKeepsTheFocus()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    DeviceLimitDialog *dialog = f.openDeviceDialog(kTwoDevices);
+    QVERIFY(dialog);
+    QSet<QWidget *> seen;
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        for (int i = 0; i < 8; ++i) {
+            QWidget *from = QApplication::focusWidget();
+            QVERIFY(from);
+            QTest::keyClick(from, Qt::Key_Tab, modifiers);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            QVERIFY2(!f.screen->isAncestorOf(now), qPrintable(now->objectName()));
+            if (dialog->isAncestorOf(now))
+                seen.insert(now);
+        }
+    }
+    // The two "sign out" buttons and cancel take turns.
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(seen.contains(f.layers->findChild<QWidget *>(QStringLiteral("cancelButton"))));
 }
 
 void TestLoginScreen::passwordOfBlanksSignsIn()

@@ -605,6 +605,32 @@ private slots:
         QVERIFY(services->isSelected());
     }
 
+    // Each half is announced as a button with its label; "selected" is its checked state.
+    void switchSegmentsAnnounceAsSelectableButtons()
+    {
+        m_workspace->beginSession({QStringLiteral("s1")});
+        TitleBar *bar = makeBar(900);
+        SwitchSegment *panel = bar->workspaceSwitch()->panelSegment();
+        SwitchSegment *services = bar->workspaceSwitch()->servicesSegment();
+        QAccessibleInterface *panelA11y = QAccessible::queryAccessibleInterface(panel);
+        QAccessibleInterface *servicesA11y = QAccessible::queryAccessibleInterface(services);
+        QVERIFY(panelA11y && servicesA11y);
+        for (QAccessibleInterface *a11y : {panelA11y, servicesA11y}) {
+            QCOMPARE(a11y->role(), QAccessible::Button);
+            QVERIFY(a11y->state().checkable);
+        }
+        QCOMPARE(panelA11y->text(QAccessible::Name), panel->label());
+        QCOMPARE(servicesA11y->text(QAccessible::Name), services->label());
+        QVERIFY(!panel->label().isEmpty());
+        QCOMPARE(servicesA11y->state().checked, services->isSelected());
+        QCOMPARE(panelA11y->state().checked, panel->isSelected());
+        QVERIFY(services->isSelected() != panel->isSelected());
+
+        // The state follows the selection.
+        panel->setSelected(!panel->isSelected());
+        QCOMPARE(panelA11y->state().checked, panel->isSelected());
+    }
+
     void themeButtonToggles()
     {
         TitleBar *bar = makeBar(900);

@@ -10,6 +10,7 @@
 #include "client/ui/window_layers.h"
 #include "tests/support/await_task.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -388,6 +389,105 @@ private Q_SLOTS:
         QVERIFY(w.layers->toastBar()->geometry().top() >= WindowLayers::kTitleBarHeight);
         hideToast();
         QVERIFY(!w.layers->toastBar());
+    }
+
+    // The action may clear itself (the toast's "ورود" hiding the toast, a bar
+    // dropping its action): the button is still in its own clicked().
+    void actionRemovedByItsOwnPress_data()
+    {
+        QTest::addColumn<bool>("toast");
+        QTest::newRow("toast hides itself") << true;
+        QTest::newRow("bar drops its action") << false;
+    }
+
+    void actionRemovedByItsOwnPress()
+    {
+        QFETCH(bool, toast);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        Snackbar *bar = nullptr;
+        if (toast) {
+            showToast(QStringLiteral("برای ادامه دوباره وارد سرویس شوید."), QStringLiteral("ورود"), 30,
+                      [] { hideToast(); });
+            bar = static_cast<Snackbar *>(w.layers->toastBar());
+        } else {
+            bar = new Snackbar(QStringLiteral("کپی شد"));
+            bar->setAction(QStringLiteral("بازگرداندن"), [&bar] { bar->setAction(QString(), {}); });
+            w.layers->enqueueSnack(bar, std::chrono::seconds(30));
+        }
+        QVERIFY(bar);
+        QPointer<Snackbar> barGuard(bar);
+        QPointer<QAbstractButton> action = bar->findChild<QAbstractButton *>(QStringLiteral("snackAction"));
+        QVERIFY(action && action->isVisible());
+        QTest::mouseClick(action, Qt::LeftButton);
+        QVERIFY(action && !action->isVisible());
+        if (toast) {
+            QVERIFY(!w.layers->toastBar());
+            QVERIFY(barGuard && !barGuard->isVisible());
+        } else {
+            QCOMPARE(bar->actionLabel(), QString());
+        }
+        QTRY_VERIFY(!action);
+        QCOMPARE(bool(barGuard), !toast);
+    }
+
+    // Focus stays in an open dialog, yet the toast above it still takes a press.
+    void toastActionWorksOverADialog()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        auto task = confirmAction(w.page, QStringLiteral("خروج از حساب"), QStringLiteral("ادامه می\u200cدهید؟"),
+                                  QStringLiteral("خروج"));
+        ConfirmDialog *dialog = openDialog(w.layers);
+        QVERIFY(dialog);
+        bool ran = false;
+        showToast(QStringLiteral("برای ادامه دوباره وارد سرویس شوید."), QStringLiteral("ورود"), 30, [&] { ran = true; });
+        auto *action = w.layers->toastBar()->findChild<QAbstractButton *>(QStringLiteral("snackAction"));
+        QVERIFY(action);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QVERIFY(ran);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (WindowLayers::routeOf(focus) == dialog || focus->isAncestorOf(dialog)));
+        w.layers->back();
+        QVERIFY(!testsupport::await(std::move(task), 5000));
+    }
+
+    // A filled bar (the sign-in errors' danger look): white text on the light
+    // palette; on the dark one the fill is light, so the text is near black.
+    void filledSnackTextReadsOnItsFill_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << false << QColor(Qt::white);
+        QTest::newRow("dark") << true << QColor(0x17, 0x17, 0x1E);
+    }
+
+    void filledSnackTextReadsOnItsFill()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, text);
+        AppPalette::apply(dark ? Brightness::dark : Brightness::light);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        const QColor fill = AppPalette::current().danger;
+        showSnack(w.page, QStringLiteral("کد وارد\u200cشده درست نیست."), std::chrono::seconds(30), fill);
+        Snackbar *snack = w.layers->currentSnack();
+        QVERIFY(snack);
+        const QImage picture = snack->grab().toImage();
+        const auto near = [](QRgb a, const QColor &b) {
+            return qAlpha(a) == 255 && std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) < 24;
+        };
+        int textPixels = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (near(picture.pixel(x, y), text))
+                    ++textPixels;
+            }
+        }
+        // The glyphs' solid cores, not a stray pixel.
+        QVERIFY2(textPixels > 40, qPrintable(QString::number(textPixels)));
+        QVERIFY(!near(fill.rgb(), text));
+        saveScreen(w.top, QStringLiteral("overlay-error-snack-") + QLatin1String(QTest::currentDataTag()));
     }
 
     void render_data()

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tarovel;
@@ -293,6 +295,111 @@ private Q_SLOTS:
         w.layers->pushModal(new Tile(72), blocking);
         QTest::mouseClick(w.top.windowHandle(), Qt::LeftButton, {}, QPoint(200, 10));
         QCOMPARE(strip->presses, 2);
+    }
+
+    void modalKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("bottom");
+        QTest::addColumn<bool>("blocking");
+        QTest::newRow("dialog") << false << false;
+        QTest::newRow("sheet") << true << false;
+        QTest::newRow("loader") << false << true;
+    }
+
+    // Tab and Shift+Tab cycle inside the top route and never reach the page under
+    // its barrier; closing it hands focus back to the page's field that had it.
+    void modalKeepsTheFocus()
+    {
+        QFETCH(bool, bottom);
+        QFETCH(bool, blocking);
+        Window w;
+        auto *bar = new QLineEdit;
+        bar->setObjectName(QStringLiteral("titleBarField"));
+        w.layers->setTitleBar(bar);
+        auto *pageColumn = new QVBoxLayout(w.home);
+        pageColumn->setContentsMargins(20, 60, 20, 20);
+        auto *first = new QLineEdit;
+        auto *second = new QLineEdit;
+        pageColumn->addWidget(first);
+        pageColumn->addWidget(second);
+        pageColumn->addStretch();
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        second->setFocus();
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        auto *surface = new QWidget;
+        auto *column = new QVBoxLayout(surface);
+        auto *field = new QLineEdit(surface);
+        auto *ok = new QPushButton(QStringLiteral("تأیید"), surface);
+        auto *off = new QPushButton(QStringLiteral("غیرفعال"), surface);
+        off->setEnabled(false);
+        column->addWidget(field);
+        column->addWidget(ok);
+        column->addWidget(off);
+        ModalOptions options;
+        options.placement = bottom ? ModalPlacement::bottom : ModalPlacement::centre;
+        options.blocking = blocking;
+        w.layers->pushModal(surface, options);
+        QVERIFY(!second->hasFocus());
+
+        const auto inside = [&](QWidget *f) { return f && (f == surface || surface->isAncestorOf(f) || f->isAncestorOf(surface)); };
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            QList<QWidget *> seen;
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+                QWidget *now = QApplication::focusWidget();
+                QVERIFY2(inside(now), now ? qPrintable(now->metaObject()->className()) : "no focus");
+                seen.append(now);
+            }
+            // Both enabled widgets take turns: the cycle wraps at either end.
+            QVERIFY(seen.contains(field) && seen.contains(ok));
+            QVERIFY(!seen.contains(off));
+            for (int i = 1; i < seen.size(); ++i)
+                QVERIFY(seen[i] != seen[i - 1]);
+        }
+
+        // Code that focuses the page under the barrier does not win either.
+        field->setFocus();
+        first->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // The title bar above every layer still takes focus.
+        bar->setFocus();
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QTest::keyClick(bar, Qt::Key_Tab);
+        QVERIFY(inside(QApplication::focusWidget()));
+
+        QVERIFY(w.layers->closeRoute(surface));
+        QCOMPARE(QApplication::focusWidget(), second);
+        // Once closed, the page is reachable again.
+        QTest::keyClick(second, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(!inside(QApplication::focusWidget()));
+    }
+
+    // A dialog over a sheet: closing the sheet first leaves focus in the dialog,
+    // and closing the dialog then returns it to the page, not the closed sheet.
+    void focusSkipsAClosedRouteBeneath()
+    {
+        Window w;
+        auto *column = new QVBoxLayout(w.home);
+        auto *pageField = new QLineEdit;
+        column->addWidget(pageField);
+        QVERIFY(QTest::qWaitForWindowActive(&w.top));
+        pageField->setFocus();
+
+        auto *sheet = new QLineEdit;
+        ModalOptions bottom;
+        bottom.placement = ModalPlacement::bottom;
+        w.layers->pushModal(sheet, bottom);
+        sheet->setFocus();
+        auto *dialog = new QLineEdit;
+        w.layers->pushModal(dialog, ModalOptions{});
+        dialog->setFocus();
+
+        QVERIFY(w.layers->closeRoute(sheet));
+        QCOMPARE(QApplication::focusWidget(), dialog);
+        QVERIFY(w.layers->closeRoute(dialog));
+        QCOMPARE(QApplication::focusWidget(), pageField);
     }
 
     void layersFollowTheirParent()
