@@ -1,4 +1,5 @@
 #include "engine/client_loader.h"
+#include "engine/first_expose_log.h"
 #include "engine/local_messenger.h"
 #include "host/host_window.h"
 #include "host/seal_channel_host.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     if (!loader.load(messenger.clientEnd(), &window))
         return 1;
 
+    engine::logFirstExpose(window);
     window.show();
     return app.exec();
 }
