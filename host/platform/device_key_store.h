@@ -9,9 +9,9 @@
 
 namespace host {
 
-// Where the private half of the device key lives: the platform's secure store
-// and nowhere else (no file, no plain-text fallback). The key travels as
-// PKCS#8 DER.
+// Where DeviceKeyInStore keeps the private half of the device key: the
+// system's secure store and nowhere else (no file, no plain-text fallback).
+// The key travels as PKCS#8 DER.
 //
 // Used from the GUI thread. Every answer comes later on the GUI thread, never
 // inside the call, exactly once, or not at all once the store is destroyed.

@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine/standard_codec.h"
+#include "host/platform/device_key_in_store.h"
 #include "host/platform/device_key_store.h"
 #include "host/seal_channel_host.h"
 
@@ -96,6 +97,12 @@ struct SealFixture
 {
     explicit SealFixture(DeviceKeyStore &store)
         : host(std::make_unique<SealChannelHost>(messenger.hostEnd(), store)),
+          client(messenger.clientEnd(), engine::channels::kSeal)
+    {
+    }
+
+    explicit SealFixture(host::DeviceKey &key)
+        : host(std::make_unique<SealChannelHost>(messenger.hostEnd(), key)),
           client(messenger.clientEnd(), engine::channels::kSeal)
     {
     }
@@ -440,6 +447,35 @@ private slots:
         QVERIFY(response->isNotImplemented());
         QTest::qWait(200);
         QCOMPARE(store.writes, 0);
+    }
+
+    // A key the host does not own may answer after the host is gone: the
+    // answer reaches no one, and the key still serves the next host.
+    void keyOutlivingTheHostAnswersNoOne()
+    {
+        MemoryKeyStore store;
+        store.delayMs = 20;
+        host::DeviceKeyInStore key(store);
+        SealFixture seal(key);
+        std::optional<MethodResponse> response;
+        seal.client.invokeMethod(seal::kPublicKey, {}, [&](const MethodResponse &r) { response = r; });
+        QTRY_COMPARE(store.reads, 1);
+        seal.host.reset();
+
+        QTRY_VERIFY(response.has_value());
+        QVERIFY(response->isNotImplemented());
+        // The key went on being made, kept and exported for the gone call.
+        QTRY_COMPARE(store.writes, 1);
+        QTRY_VERIFY(store.key.has_value());
+        QTest::qWait(200);
+
+        seal.host = std::make_unique<SealChannelHost>(seal.messenger.hostEnd(), key);
+        const QString publicKey = seal.publicKey();
+        QCOMPARE(publicKey.size(), 392);
+        const QJsonObject sealed = TestSealer(publicKey).seal(QStringLiteral("5"), kLink);
+        QCOMPARE(seal.call(seal::kOpen, openArguments(sealed, QStringLiteral("5"))).value().toString(),
+                 QString::fromUtf8(kLink));
+        QCOMPARE(store.writes, 1);
     }
 
     // The real secure store: gnome-keyring in the test's own D-Bus session.
