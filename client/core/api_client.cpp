@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcApi, "tarovel.api")
@@ -149,6 +150,8 @@ QCoro::Task<QJsonValue> ApiClient::patch(QString path, OrderedJsonObject body)
 QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, QueryParams query,
                                               std::optional<QByteArray> body, QString token)
 {
+    // A client torn down mid-request (tests do) must not be touched when the answer comes.
+    QPointer<ApiClient> self(this);
     const quint64 generation = m_sessionGeneration;
     QUrl url(m_options.baseUrl + path);
     if (!query.isEmpty())
@@ -161,8 +164,12 @@ QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, Que
         const QString installId = co_await m_settings.installId();
         request.setRawHeader("X-Install-Id", installId.toLatin1());
         request.setRawHeader("User-Agent", userAgent(installId).toLatin1());
+        if (!self)
+            throw LocalError(QStringLiteral("client gone"));
         if (token.isEmpty()) {
             const auto stored = co_await m_settings.readAccessToken();
+            if (!self)
+                throw LocalError(QStringLiteral("client gone"));
             if (stored)
                 token = *stored;
         }
@@ -178,6 +185,8 @@ QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, Que
 
     const std::shared_ptr<HttpTransport> route = transport();
     const HttpResponse response = co_await route->send(verb, request, body.value_or(QByteArray()));
+    if (!self)
+        throw ApiError(kUnknownErrorText);
 
     QJsonValue decoded;
     bool undecodable = false;

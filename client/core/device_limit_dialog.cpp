@@ -8,6 +8,7 @@
 #include "client/ui/confirm_dialog.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/window_layers.h"
@@ -25,16 +26,6 @@ constexpr int kPadding = 22;
 constexpr int kWidth = 440;
 constexpr int kTitleIconSize = 40;
 constexpr int kSpinnerSize = 22;
-
-KitLabel *makeLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
-                    QColor AppPalette::*colour = &AppPalette::text)
-{
-    auto *label = new KitLabel(text, parent);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setColor(paletteSlot(colour));
-    return label;
-}
 
 } // namespace
 
@@ -54,13 +45,14 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     titleRow->addWidget(new IconBox(Icon::devices, kTitleIconSize, this));
-    auto *title = makeLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), kDialogTitlePx, kDialogTitleWeight, this);
+    auto *title =
+        makeKitLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), kDialogTitlePx, kDialogTitleWeight, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     titleRow->addWidget(title, 1, Qt::AlignVCenter);
     v->addLayout(titleRow);
     v->addSpacing(14);
 
-    auto *content = makeLabel(
+    auto *content = makeKitLabel(
         QStringLiteral("حسابت روی دستگاه\u200cهای زیر فعال است. برای ورود با این گوشی، یکی را خارج کن."),
         kDialogContentPx, 500, this, &AppPalette::textMuted);
     content->setObjectName(QStringLiteral("dialogContent"));
@@ -69,7 +61,7 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
     v->addSpacing(14);
 
     if (m_slot.devices.isEmpty()) {
-        auto *empty = makeLabel(QStringLiteral("دستگاهی برای نمایش نیست."), 13.5, 600, this);
+        auto *empty = makeKitLabel(QStringLiteral("دستگاهی برای نمایش نیست."), 13.5, 600, this);
         empty->setObjectName(QStringLiteral("noDevices"));
         v->addWidget(empty);
     }
@@ -81,12 +73,12 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
         h->setSpacing(12);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *label = makeLabel(device.label, 14, 700, row);
+        auto *label = makeKitLabel(device.label, 14, 700, row);
         label->setObjectName(QStringLiteral("deviceLabel"));
         label->setMaxLines(1);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(label);
-        auto *lastSeen = makeLabel(QString(), 12, 500, row, &AppPalette::textMuted);
+        auto *lastSeen = makeKitLabel(QString(), 12, 500, row, &AppPalette::textMuted);
         lastSeen->setObjectName(QStringLiteral("deviceLastSeen"));
         lastSeen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(lastSeen);

@@ -12,6 +12,7 @@
 #include "client/ui/icon_box.h"
 #include "client/ui/icons.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/notice_box.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/sign_in_step_card.h"
@@ -81,16 +82,6 @@ private:
     int m_maxLength;
 };
 
-KitLabel *makeLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
-                    QColor AppPalette::*colour = &AppPalette::text)
-{
-    auto *label = new KitLabel(text, parent);
-    label->setPixelSize(pixelSize);
-    label->setWeight(weight);
-    label->setColor(paletteSlot(colour));
-    return label;
-}
-
 // The flat text buttons under the form; their colour and weight follow
 // enabled/disabled as the sign-in design gives them.
 QPushButton *makeTextButton(const QString &text, QWidget *parent)
@@ -137,6 +128,25 @@ QLineEdit *makeLtrField(const QString &hint, int maxLength, QWidget *parent)
     field->setLayoutDirection(Qt::LeftToRight);
     field->setMinimumHeight(kFieldHeight);
     return field;
+}
+
+// The phone and the code: centred ASCII digits, at most maxLength of them.
+QLineEdit *makeDigitField(const QString &hint, int maxLength, const QFont &font, QWidget *parent)
+{
+    auto *field = makeLtrField(hint, 0, parent);
+    field->setValidator(new AsciiDigitsValidator(maxLength, field));
+    field->setAlignment(Qt::AlignCenter);
+    field->setFont(font);
+    return field;
+}
+
+// A column without margins or spacing: every gap is added where it stands.
+QVBoxLayout *tightColumn(QWidget *widget)
+{
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
 }
 
 void addSpace(QVBoxLayout *layout, int px)
@@ -265,16 +275,8 @@ QCoro::Task<> LoginScreen::sendCode()
         co_return;
     QPointer self(this);
     co_await refreshVpnFlag();
-    if (!self || m_busy)
+    if (!self || m_busy || refusePhone())
         co_return;
-    if (m_vpnOn) {
-        showError(kVpnOnError);
-        co_return;
-    }
-    if (!isValidPhone(m_phoneField->text())) {
-        showError(kBadPhoneError);
-        co_return;
-    }
     setBusy(true);
     try {
         const int ttl = co_await m_auth.requestCode(trimmedPhone());
@@ -324,10 +326,34 @@ QCoro::Task<> LoginScreen::submitCode()
     }
     if (m_busy)
         co_return;
+    co_await signIn(&AuthController::verifyCode, code);
+}
+
+QCoro::Task<> LoginScreen::submitPassword()
+{
+    if (m_busy)
+        co_return;
+    QPointer self(this);
+    co_await refreshVpnFlag();
+    if (!self || refusePhone())
+        co_return;
+    // Not trimmed: a password of blanks is a password.
+    const QString password = m_passwordField->text();
+    if (password.isEmpty()) {
+        showError(QStringLiteral("رمز عبور را وارد کنید."));
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    co_await signIn(&AuthController::passwordLogin, password);
+}
+
+QCoro::Task<> LoginScreen::signIn(SignInCall call, QString secret)
+{
     QPointer self(this);
     setBusy(true);
     try {
-        const LoginResult result = co_await m_auth.verifyCode(trimmedPhone(), code);
+        const LoginResult result = co_await (m_auth.*call)(trimmedPhone(), secret);
         if (!self)
             co_return;
         if (takeDeviceSlot(result))
@@ -343,46 +369,17 @@ QCoro::Task<> LoginScreen::submitCode()
         setBusy(false);
 }
 
-QCoro::Task<> LoginScreen::submitPassword()
+bool LoginScreen::refusePhone()
 {
-    if (m_busy)
-        co_return;
-    QPointer self(this);
-    co_await refreshVpnFlag();
-    if (!self)
-        co_return;
     if (m_vpnOn) {
         showError(kVpnOnError);
-        co_return;
+        return true;
     }
     if (!isValidPhone(m_phoneField->text())) {
         showError(kBadPhoneError);
-        co_return;
+        return true;
     }
-    // Not trimmed: a password of blanks is a password.
-    const QString password = m_passwordField->text();
-    if (password.isEmpty()) {
-        showError(QStringLiteral("رمز عبور را وارد کنید."));
-        co_return;
-    }
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    try {
-        const LoginResult result = co_await m_auth.passwordLogin(trimmedPhone(), password);
-        if (!self)
-            co_return;
-        if (takeDeviceSlot(result))
-            co_return;
-    } catch (const ApiError &e) {
-        if (self)
-            showError(e.message());
-    } catch (...) {
-        if (self)
-            showError(kSignInFailed);
-    }
-    if (self)
-        setBusy(false);
+    return false;
 }
 
 bool LoginScreen::takeDeviceSlot(const LoginResult &result)
@@ -499,15 +496,13 @@ void LoginScreen::buildUi()
     pageRow->addStretch(1);
     m_scroll->setWidget(page);
 
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    auto *col = tightColumn(column);
     col->addStretch(1);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new AppLogo(kLogoSize, column));
-    header->addWidget(makeLabel(QStringLiteral("تارول"), 17, 900, column), 0, Qt::AlignVCenter);
+    header->addWidget(makeKitLabel(QStringLiteral("تارول"), 17, 900, column), 0, Qt::AlignVCenter);
     header->addStretch(1);
     col->addLayout(header);
     addSpace(col, 18);
@@ -516,9 +511,7 @@ void LoginScreen::buildUi()
                                 QString(), 0, column);
     m_card->setObjectName(QStringLiteral("signInCard"));
     auto *body = new QWidget;
-    auto *card = new QVBoxLayout(body);
-    card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(0);
+    auto *card = tightColumn(body);
 
     m_notice = new NoticeBox(Tone::danger, QString(), body);
     m_notice->setObjectName(QStringLiteral("authMessage"));
@@ -543,26 +536,19 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
 {
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("phoneStep"));
-    auto *v = new QVBoxLayout(step);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("شماره موبایل"), step));
-    m_phoneField = makeLtrField(QStringLiteral("09xxxxxxxxx"), 0, step);
-    m_phoneField->setObjectName(QStringLiteral("phoneField"));
-    m_phoneField->setValidator(new AsciiDigitsValidator(kPhoneMaxLength, m_phoneField));
-    m_phoneField->setAlignment(Qt::AlignCenter);
     QFont phoneFont = KitLabel::kitFont(16, 800);
     phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.9);
-    m_phoneField->setFont(phoneFont);
+    m_phoneField = makeDigitField(QStringLiteral("09xxxxxxxxx"), kPhoneMaxLength, phoneFont, step);
+    m_phoneField->setObjectName(QStringLiteral("phoneField"));
     // No desktop autofill; the input-method hints are the nearest thing.
     m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhDigitsOnly);
     v->addWidget(m_phoneField);
 
     m_passwordBlock = new QWidget(step);
-    auto *pv = new QVBoxLayout(m_passwordBlock);
-    pv->setContentsMargins(0, 0, 0, 0);
-    pv->setSpacing(0);
+    auto *pv = tightColumn(m_passwordBlock);
     addSpace(pv, 12);
     pv->addWidget(new FieldLabel(QStringLiteral("رمز عبور"), m_passwordBlock));
     m_passwordField = makeLtrField(QString(), kPasswordMaxLength, m_passwordBlock);
@@ -602,18 +588,13 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
 {
     auto *step = new QWidget(parent);
     step->setObjectName(QStringLiteral("codeStep"));
-    auto *v = new QVBoxLayout(step);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("کد تأیید"), step));
-    m_codeField = makeLtrField(QStringLiteral("-----"), 0, step);
-    m_codeField->setObjectName(QStringLiteral("codeField"));
-    m_codeField->setValidator(new AsciiDigitsValidator(kCodeLength, m_codeField));
-    m_codeField->setAlignment(Qt::AlignCenter);
     QFont codeFont = KitLabel::kitFont(22, 800);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kCodeLetterSpacing);
-    m_codeField->setFont(codeFont);
+    m_codeField = makeDigitField(QStringLiteral("-----"), kCodeLength, codeFont, step);
+    m_codeField->setObjectName(QStringLiteral("codeField"));
     // The spacing also follows the last digit; shift by half of it so the digits sit centred.
     m_codeField->setTextMargins(kCodeLetterSpacing, 0, 0, 0);
     m_codeField->setMinimumHeight(kCodeFieldHeight);
@@ -624,10 +605,11 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     addSpace(v, 4);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_sentToPrefix = makeLabel(QStringLiteral("ارسال\u200cشده به "), 12.5, 500, step, &AppPalette::textMuted);
+    m_sentToPrefix =
+        makeKitLabel(QStringLiteral("ارسال\u200cشده به "), 12.5, 500, step, &AppPalette::textMuted);
     m_sentToPrefix->setObjectName(QStringLiteral("sentToPrefix"));
     row->addWidget(m_sentToPrefix, 0, Qt::AlignVCenter);
-    m_sentTo = makeLabel(QString(), 12.5, 700, step, &AppPalette::textMuted);
+    m_sentTo = makeKitLabel(QString(), 12.5, 700, step, &AppPalette::textMuted);
     m_sentTo->setObjectName(QStringLiteral("sentTo"));
     row->addWidget(m_sentTo, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -666,11 +648,11 @@ QWidget *LoginScreen::buildVpnNotice(QWidget *parent)
     icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, 0.14); });
     v->addWidget(icon, 0, Qt::AlignHCenter);
     addSpace(v, 12);
-    auto *title = makeLabel(QStringLiteral("VPN روشن است"), 17, 900, box);
+    auto *title = makeKitLabel(QStringLiteral("VPN روشن است"), 17, 900, box);
     title->setAlignment(Qt::AlignHCenter);
     v->addWidget(title);
     addSpace(v, 8);
-    auto *text = makeLabel(QStringLiteral("برای استفاده از تارول باید VPN را خاموش کنی. سرویس ما خودش اتصال امن را "
+    auto *text = makeKitLabel(QStringLiteral("برای استفاده از تارول باید VPN را خاموش کنی. سرویس ما خودش اتصال امن را "
                                           "برقرار می\u200cکند و با VPN روشن کار نمی\u200cکند."),
                            13.5, 500, box);
     text->setAlignment(Qt::AlignHCenter);

@@ -62,6 +62,12 @@ private:
     QCoro::Task<> sendCode();
     QCoro::Task<> submitCode();
     QCoro::Task<> submitPassword();
+    // The code or the password sign-in of AuthController, with the phone and the secret.
+    using SignInCall = QCoro::Task<LoginResult> (AuthController::*)(QString, QString);
+    // One sign-in request with the screen busy.
+    QCoro::Task<> signIn(SignInCall call, QString secret);
+    // Shows why the phone cannot be used now (VPN on, malformed number).
+    bool refusePhone();
     bool takeDeviceSlot(const LoginResult &result);
     void startResendCountdown(int seconds);
     void resendTick();

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
+#include "client/shell/drag_start_area.h"
 
 namespace tarovel {
 
 // The thin strip along the window's top edge that resizes it upwards. The
 // title bar keeps it off the caption buttons and hides it while maximised.
-class TopResizeStrip : public QWidget
+class TopResizeStrip : public DragStartArea
 {
     Q_OBJECT
 
@@ -20,14 +19,7 @@ signals:
     void resizeStarted();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-
-private:
-    bool m_pressed = false;
-    QPoint m_pressPos;
+    void dragPastSlop() override;
 };
 
 } // namespace tarovel

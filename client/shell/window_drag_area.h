@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
+#include "client/shell/drag_start_area.h"
 
 namespace tarovel {
 
 // The title bar's background. It takes every press no button takes: a drag
 // that starts here moves the window, a double click maximises or restores it.
-class WindowDragArea : public QWidget
+class WindowDragArea : public DragStartArea
 {
     Q_OBJECT
 
@@ -19,14 +18,8 @@ signals:
     void doubleClicked();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragPastSlop() override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-
-private:
-    bool m_pressed = false;
-    QPoint m_pressPos;
 };
 
 } // namespace tarovel

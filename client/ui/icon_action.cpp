@@ -2,12 +2,9 @@
 
 #include "app_palette.h"
 #include "icon_glyph.h"
-#include "ink_ripple.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace tarovel {
 
@@ -21,9 +18,8 @@ const QColor kPressLight(0xED, 0xE7, 0xFF, 179); // 70 %
 } // namespace
 
 IconAction::IconAction(Icon icon, const QString &tooltip, QWidget *parent)
-    : QWidget(parent)
+    : TappableWidget(parent)
     , m_glyph(new IconGlyph(icon, kIconPx, paletteSlot(&AppPalette::textMuted), this))
-    , m_ink(new InkRipple(this))
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
@@ -59,22 +55,12 @@ void IconAction::setTooltipText(const QString &text)
     setAccessibleName(text);
 }
 
-void IconAction::setAction(std::function<void()> action)
+void IconAction::actionChanged()
 {
-    m_action = std::move(action);
-    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (!m_action)
-        m_pressed = false;
     // Disabled: the icon is dimmed through its colour.
-    m_glyph->setColor(m_action ? paletteSlot(&AppPalette::textMuted) : PaletteColor([](const AppPalette &pal) {
+    m_glyph->setColor(hasAction() ? paletteSlot(&AppPalette::textMuted) : PaletteColor([](const AppPalette &pal) {
         return withAlpha(pal.textMuted, kDisabledOpacity);
     }));
-    update();
-}
-
-void IconAction::clearAction()
-{
-    setAction({});
 }
 
 QSize IconAction::sizeHint() const
@@ -89,7 +75,7 @@ QSize IconAction::minimumSizeHint() const
 
 void IconAction::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TappableWidget::resizeEvent(event);
     place();
 }
 
@@ -101,40 +87,13 @@ void IconAction::place()
     shown->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
 }
 
-void IconAction::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_action || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_ink->press(event->position());
-}
-
-void IconAction::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_ink->release();
-    if (!m_action || !rect().contains(event->position().toPoint()))
-        return;
-    QPointer<IconAction> self(this);
-    const auto action = m_action;
-    action();
-    if (self)
-        emit clicked();
-}
-
 void IconAction::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    m_ink->paint(p, shape, AppPalette::current().isDark ? kPressDark : kPressLight);
+    paintInk(p, shape, AppPalette::current().isDark ? kPressDark : kPressLight);
 }
 
 } // namespace tarovel

@@ -1,8 +1,8 @@
 #include "offer_card.h"
 
 #include "icon_box.h"
-#include "ink_ripple.h"
 #include "kit_label.h"
+#include "tappable_widget.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -10,10 +10,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,13 +66,12 @@ PaletteColor white(qreal alpha)
 // see-through look, and these keep the brand colours in both themes. Like
 // PanelButton, one without an action is disabled (callers clear the actions
 // while a request runs).
-class OfferButton : public QWidget
+class OfferButton : public TappableWidget
 {
 public:
     explicit OfferButton(bool filled)
         : m_filled(filled)
         , m_label(new KitLabel)
-        , m_ink(new InkRipple(this))
         , m_opacity(new QGraphicsOpacityEffect(this))
     {
         m_label->setPixelSize(kButtonLabelPx);
@@ -92,7 +89,11 @@ public:
         setAttribute(Qt::WA_Hover);
         m_opacity->setOpacity(kDisabledOpacity);
         setGraphicsEffect(m_opacity);
-        refresh();
+        setKeyActivation(true);
+        // The action may take the card away (an accepted invitation); clicked()
+        // only comes while the button is still there.
+        connect(this, &TappableWidget::clicked, this, qOverload<>(&QWidget::update));
+        setAction({});
     }
 
     void setLabel(const QString &label)
@@ -101,43 +102,14 @@ public:
         setAccessibleName(label);
     }
 
-    void setAction(std::function<void()> action)
-    {
-        m_action = std::move(action);
-        refresh();
-    }
-
 protected:
-    void mousePressEvent(QMouseEvent *event) override
+    void actionChanged() override
     {
-        if (!m_action || event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        m_pressed = true;
-        m_ink->press(event->position());
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed || event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        m_pressed = false;
-        m_ink->release();
-        if (rect().contains(event->position().toPoint()))
-            activate();
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const int key = event->key();
-        if (m_action && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            activate();
-            return;
-        }
-        QWidget::keyPressEvent(event);
+        const bool enabled = hasAction();
+        m_opacity->setEnabled(!enabled);
+        setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+        if (!enabled)
+            clearFocus();
     }
 
     void focusInEvent(QFocusEvent *event) override
@@ -147,14 +119,14 @@ protected:
         const Qt::FocusReason reason = event->reason();
         m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                           || reason == Qt::ShortcutFocusReason;
-        QWidget::focusInEvent(event);
+        TappableWidget::focusInEvent(event);
     }
 
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
             update();
-        return QWidget::event(event);
+        return TappableWidget::event(event);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -167,15 +139,15 @@ protected:
         const QColor ink = m_filled ? kFilledLabel : QColor(Qt::white);
         if (m_filled)
             p.fillPath(shape, Qt::white);
-        if (m_action && underMouse())
+        if (hasAction() && underMouse())
             p.fillPath(shape, withAlpha(ink, 0.08));
-        m_ink->paint(p, shape, withAlpha(ink, 0.12));
+        paintInk(p, shape, withAlpha(ink, 0.12));
         if (!m_filled) {
             p.setPen(QPen(withAlpha(Qt::white, kOutlineAlpha), 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius - 0.5, kButtonRadius - 0.5);
         }
-        if (m_action && hasFocus() && m_keyboardFocus) {
+        if (hasAction() && hasFocus() && m_keyboardFocus) {
             p.setPen(QPen(withAlpha(ink, 0.6), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(2, 2, -2, -2), kButtonRadius - 2, kButtonRadius - 2);
@@ -183,37 +155,9 @@ protected:
     }
 
 private:
-    void refresh()
-    {
-        const bool enabled = bool(m_action);
-        m_opacity->setEnabled(!enabled);
-        setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-        setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (!enabled) {
-            m_pressed = false;
-            clearFocus();
-        }
-        update();
-    }
-
-    void activate()
-    {
-        if (!m_action)
-            return;
-        // The action may take the card away (an accepted invitation).
-        QPointer<OfferButton> self(this);
-        const auto action = m_action;
-        action();
-        if (self)
-            update();
-    }
-
     bool m_filled;
     KitLabel *m_label;
-    InkRipple *m_ink;
     QGraphicsOpacityEffect *m_opacity;
-    std::function<void()> m_action;
-    bool m_pressed = false;
     bool m_keyboardFocus = false;
 };
 

@@ -1,15 +1,12 @@
 #include "option_tile.h"
 
 #include "icon_box.h"
-#include "ink_ripple.h"
 #include "kit_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarovel {
@@ -32,12 +29,11 @@ constexpr qreal kDisabledOpacity = 0.5;
 } // namespace
 
 OptionTile::OptionTile(const QString &title, const QString &subtitle, QWidget *parent)
-    : QWidget(parent)
+    : TappableWidget(parent)
     , m_icon(new IconBox(Icon::none, kBoxSide, this))
     , m_title(new KitLabel(title, this))
     , m_subtitle(new KitLabel({}, this))
     , m_row(new QHBoxLayout(this))
-    , m_ink(new InkRipple(this))
     , m_opacity(new QGraphicsOpacityEffect(this))
 {
     m_title->setPixelSize(kTitlePx);
@@ -108,19 +104,9 @@ void OptionTile::setSelected(bool selected)
     update();
 }
 
-void OptionTile::setAction(std::function<void()> action)
+void OptionTile::actionChanged()
 {
-    m_action = std::move(action);
-    m_opacity->setEnabled(!m_action);
-    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (!m_action)
-        m_pressed = false;
-    update();
-}
-
-void OptionTile::clearAction()
-{
-    setAction({});
+    m_opacity->setEnabled(!hasAction());
 }
 
 qreal OptionTile::paintOpacity() const
@@ -133,31 +119,9 @@ QRectF OptionTile::tileRect() const
     return QRectF(rect()).adjusted(0, 0, 0, -kBelow);
 }
 
-void OptionTile::mousePressEvent(QMouseEvent *event)
+bool OptionTile::isInTapArea(const QPointF &pos) const
 {
-    if (!m_action || event->button() != Qt::LeftButton || !tileRect().contains(event->position())) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_ink->press(event->position());
-}
-
-void OptionTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_ink->release();
-    if (!m_action || !tileRect().contains(event->position()))
-        return;
-    QPointer<OptionTile> self(this);
-    const auto action = m_action;
-    action();
-    if (self)
-        emit clicked();
+    return tileRect().contains(pos);
 }
 
 void OptionTile::paintEvent(QPaintEvent *)
@@ -169,7 +133,7 @@ void OptionTile::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
     p.fillPath(shape, m_selected ? pal.accentSoft : pal.surfaceMuted);
-    m_ink->paint(p, shape, withAlpha(pal.accent, 0.10));
+    paintInk(p, shape, withAlpha(pal.accent, 0.10));
     const qreal border = m_selected ? kSelectedBorder : kBorder;
     const qreal half = border / 2;
     p.setPen(QPen(m_selected ? pal.accent : pal.divider, border));

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "icons.h"
-
-#include <QWidget>
-
-#include <functional>
+#include "tappable_widget.h"
 
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
@@ -12,13 +9,12 @@ class QHBoxLayout;
 namespace tarovel {
 
 class IconBox;
-class InkRipple;
 class KitLabel;
 
 // A selectable tile: an optional icon tile, a title over an optional subtitle
 // and an optional trailing component. Without a tap action it is drawn at
 // half opacity and ignores taps.
-class OptionTile : public QWidget
+class OptionTile : public TappableWidget
 {
     Q_OBJECT
 public:
@@ -33,31 +29,23 @@ public:
     QWidget *trailing() const { return m_trailing; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    void setAction(std::function<void()> action);
-    void clearAction();
-    bool hasAction() const { return bool(m_action); }
     qreal paintOpacity() const;
 
-signals:
-    void clicked();
-
 protected:
+    void actionChanged() override;
+    // The gap below the tile is not part of it.
+    bool isInTapArea(const QPointF &pos) const override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QRectF tileRect() const;
 
-    std::function<void()> m_action;
     bool m_selected = false;
-    bool m_pressed = false;
     IconBox *m_icon;
     KitLabel *m_title;
     KitLabel *m_subtitle;
     QWidget *m_trailing = nullptr;
     QHBoxLayout *m_row;
-    InkRipple *m_ink;
     QGraphicsOpacityEffect *m_opacity;
 };
 

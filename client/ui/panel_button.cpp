@@ -1,18 +1,14 @@
 #include "panel_button.h"
 
 #include "icon_glyph.h"
-#include "ink_ripple.h"
 #include "kit_label.h"
 #include "loading_spinner.h"
 #include "shadow_underlay.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace tarovel {
 
@@ -44,7 +40,7 @@ const SizeMetrics &metrics(PanelButtonSize size)
 } // namespace
 
 PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, PanelButtonSize size, QWidget *parent)
-    : QWidget(parent)
+    : TappableWidget(parent)
     , m_variant(variant)
     , m_size(size)
     , m_row(new QHBoxLayout(this))
@@ -52,7 +48,6 @@ PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, Panel
     , m_iconBefore(new IconGlyph(Icon::none, kIconPx, {}, this))
     , m_label(new KitLabel(label, this))
     , m_iconAfterGlyph(new IconGlyph(Icon::none, kIconPx, {}, this))
-    , m_ink(new InkRipple(this))
     , m_opacity(new QGraphicsOpacityEffect(this))
 {
     const PaletteColor ink = [this](const AppPalette &) { return labelColor(); };
@@ -78,7 +73,10 @@ PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, Panel
 
     m_opacity->setOpacity(kDisabledOpacity);
     setGraphicsEffect(m_opacity);
+    // Unlike the other tappables, the hand stays while disabled or loading.
+    setCursorFollowsAction(false);
     setCursor(Qt::PointingHandCursor);
+    setKeyActivation(true);
     m_glow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
         if (!hasGlow())
             return std::nullopt;
@@ -100,15 +98,9 @@ QString PanelButton::label() const
     return m_label->text();
 }
 
-void PanelButton::setAction(std::function<void()> action)
+void PanelButton::actionChanged()
 {
-    m_action = std::move(action);
     refresh();
-}
-
-void PanelButton::clearAction()
-{
-    setAction({});
 }
 
 void PanelButton::setVariant(PanelButtonVariant variant)
@@ -137,7 +129,7 @@ void PanelButton::setIconAfter(bool after)
 
 void PanelButton::setLoading(bool loading)
 {
-    m_loading = loading;
+    setTapsHeld(loading);
     refresh();
 }
 
@@ -151,11 +143,6 @@ void PanelButton::setColor(PaletteColor colour)
 {
     m_color = std::move(colour);
     update();
-}
-
-bool PanelButton::isInteractive() const
-{
-    return m_action && !m_loading;
 }
 
 QColor PanelButton::labelColor() const
@@ -205,65 +192,20 @@ void PanelButton::refresh()
     m_label->setPixelSize(m.labelPx);
 
     // The spinner always stands before the label; an icon after the label only when not loading.
-    m_spinner->setVisible(m_loading);
+    m_spinner->setVisible(isLoading());
     m_iconBefore->setIcon(m_icon);
     m_iconAfterGlyph->setIcon(m_icon);
     const bool hasIcon = m_icon != Icon::none;
-    m_iconBefore->setVisible(!m_loading && hasIcon && !m_iconAfter);
-    m_iconAfterGlyph->setVisible(!m_loading && hasIcon && m_iconAfter);
+    m_iconBefore->setVisible(!isLoading() && hasIcon && !m_iconAfter);
+    m_iconAfterGlyph->setVisible(!isLoading() && hasIcon && m_iconAfter);
 
     setSizePolicy(m_expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_opacity->setEnabled(!isInteractive());
     setFocusPolicy(isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
-    if (!isInteractive())
-        m_pressed = false;
     updateGeometry();
     if (m_glow)
         m_glow->refresh();
     update();
-}
-
-void PanelButton::activate()
-{
-    if (!isInteractive())
-        return;
-    // The action may delete this button (a screen closing itself).
-    QPointer<PanelButton> self(this);
-    const auto action = m_action;
-    action();
-    if (self)
-        emit clicked();
-}
-
-void PanelButton::mousePressEvent(QMouseEvent *event)
-{
-    if (!isInteractive() || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_ink->press(event->position());
-}
-
-void PanelButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_ink->release();
-    if (rect().contains(event->position().toPoint()))
-        activate();
-}
-
-void PanelButton::keyPressEvent(QKeyEvent *event)
-{
-    if (isInteractive() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        activate();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PanelButton::paintEvent(QPaintEvent *)
@@ -283,7 +225,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     case PanelButtonVariant::ghost: break;
     case PanelButtonVariant::danger: p.fillPath(shape, pal.danger); break;
     }
-    m_ink->paint(p, shape, pressColor());
+    paintInk(p, shape, pressColor());
     if (m_variant == PanelButtonVariant::quiet) {
         p.setPen(QPen(pal.divider, 1));
         p.setBrush(Qt::NoBrush);

@@ -1,13 +1,10 @@
 #include "panel_card.h"
 
-#include "ink_ripple.h"
 #include "shadow_underlay.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tarovel {
@@ -20,10 +17,9 @@ constexpr qreal kCircleAlpha = 0.08;
 } // namespace
 
 PanelCard::PanelCard(CardVariant variant, QWidget *parent)
-    : QWidget(parent)
+    : TappableWidget(parent)
     , m_variant(variant)
     , m_layout(new QVBoxLayout(this))
-    , m_ink(new InkRipple(this))
 {
     m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(0);
@@ -86,19 +82,6 @@ void PanelCard::setRadius(qreal radius)
     refresh();
 }
 
-void PanelCard::setAction(std::function<void()> action)
-{
-    m_action = std::move(action);
-    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (!m_action)
-        m_pressed = false;
-}
-
-void PanelCard::clearAction()
-{
-    setAction({});
-}
-
 void PanelCard::refresh()
 {
     m_shadow->refresh();
@@ -107,7 +90,7 @@ void PanelCard::refresh()
 
 void PanelCard::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    TappableWidget::resizeEvent(event);
     m_shadow->refresh();
 }
 
@@ -116,34 +99,7 @@ void PanelCard::changeEvent(QEvent *event)
     // The theme switch repaints via a palette change on the application.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         m_shadow->refresh();
-    QWidget::changeEvent(event);
-}
-
-void PanelCard::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_action || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_ink->press(event->position());
-}
-
-void PanelCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_ink->release();
-    if (!m_action || !rect().contains(event->position().toPoint()))
-        return;
-    QPointer<PanelCard> self(this);
-    const auto action = m_action;
-    action();
-    if (self)
-        emit clicked();
+    TappableWidget::changeEvent(event);
 }
 
 void PanelCard::paintEvent(QPaintEvent *)
@@ -172,7 +128,7 @@ void PanelCard::paintEvent(QPaintEvent *)
     }
     }
 
-    m_ink->paint(p, shape, withAlpha(pal.accent, 0.10));
+    paintInk(p, shape, withAlpha(pal.accent, 0.10));
 
     const bool border = m_variant == CardVariant::normal || (m_variant == CardVariant::soft && m_borderColor);
     if (border && m_borderWidth > 0) {

@@ -1,22 +1,19 @@
 #pragma once
 
+#include "tappable_widget.h"
 #include "tone.h"
 
 #include <QMargins>
-#include <QWidget>
-
-#include <functional>
 
 class QVBoxLayout;
 
 namespace tarovel {
 
-class InkRipple;
 class ShadowUnderlay;
 
 // The kit's card: a child inside the variant's box. With a tap action the
 // whole card is pressable, with an ink ripple clipped to its corners.
-class PanelCard : public QWidget
+class PanelCard : public TappableWidget
 {
     Q_OBJECT
 public:
@@ -39,17 +36,9 @@ public:
     void setBorderWidth(qreal width);
     void setRadius(qreal radius);
     qreal radius() const { return m_radius; }
-    void setAction(std::function<void()> action);
-    void clearAction();
-    bool hasAction() const { return bool(m_action); }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -62,9 +51,6 @@ private:
     PaletteColor m_borderColor;
     qreal m_borderWidth = 1;
     qreal m_radius = kRadius;
-    std::function<void()> m_action;
-    bool m_pressed = false;
-    InkRipple *m_ink;
     ShadowUnderlay *m_shadow = nullptr;
 };
 

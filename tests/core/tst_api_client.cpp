@@ -1,7 +1,7 @@
 #include "client/core/api_client.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
-#include "tests/support/memory_secure_store.h"
+#include "tests/support/client_fixture.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/test_panel_server.h"
@@ -17,7 +17,6 @@
 
 using namespace tarovel;
 using namespace std::chrono_literals;
-using testsupport::MemorySecureStore;
 using testsupport::ScriptedAnswer;
 using testsupport::TestPanelServer;
 
@@ -26,23 +25,15 @@ namespace {
 const QString kNoConnection = QStringLiteral("ارتباط با سرور برقرار نشد. اتصال خود را بررسی کنید.");
 const QString kSessionInvalid = QStringLiteral("نشستِ شما معتبر نیست. دوباره وارد شوید.");
 const QString kUnknown = QStringLiteral("خطای ناشناخته رخ داد.");
-const QString kInstallId = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kInstallId = testsupport::ClientFixture::kInstallId;
 constexpr HttpTimeouts kShortTimeouts{400ms, 400ms};
 
-// A client against one server, with its own in-memory settings.
-struct Fixture
+// A client against one server of the test's own, with its own in-memory settings.
+struct Fixture : testsupport::ClientFixture
 {
-    MemorySecureStore *memory = nullptr;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ApiClient> api;
-
     explicit Fixture(const QString &baseUrl, QList<QSslCertificate> roots = {}, HttpTimeouts timeouts = kShortTimeouts)
+        : ClientFixture(baseUrl, std::move(roots), timeouts)
     {
-        auto backend = std::make_unique<MemorySecureStore>();
-        memory = backend.get();
-        memory->values.insert(SettingsKeys::installId, kInstallId);
-        settings = std::make_unique<SettingsStore>(std::move(backend));
-        api = std::make_unique<ApiClient>(*settings, ApiClient::Options{baseUrl, std::move(roots), timeouts});
     }
 };
 

@@ -3,8 +3,7 @@
 #include "client/core/auth_controller.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
-#include "tests/support/memory_secure_store.h"
-#include "tests/support/test_panel_server.h"
+#include "tests/support/client_fixture.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -16,10 +15,8 @@
 
 using namespace tarovel;
 using namespace std::chrono_literals;
-using testsupport::MemorySecureStore;
 using testsupport::RecordedRequest;
 using testsupport::ScriptedAnswer;
-using testsupport::TestPanelServer;
 
 namespace tarovel {
 // Readable QCOMPARE failures.
@@ -43,14 +40,11 @@ Q_DECLARE_METATYPE(tarovel::AuthStatus)
 
 namespace {
 
-const QString kInstallId = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kToken = QStringLiteral("tok-1");
 const QString kAccessEndedText = QStringLiteral(
     "دسترسی این دستگاه پایان یافت. اگر از پنل وب دستگاه را حذف کرده\u200cاید، دوباره وارد شوید.");
 const QByteArray kProfileAnswer =
     R"({"firstName":"سارا","lastName":"رضایی","phone":"09120000000","createdAt":"2024-03-01T10:00:00+03:30"})";
-// Long enough for the delayed answers below, short enough for refused connections to end fast.
-constexpr HttpTimeouts kTimeouts{2000ms, 2000ms};
 constexpr int kWaitMs = 5000;
 
 QByteArray sessionAnswer(const QByteArray &token)
@@ -79,13 +73,9 @@ QCoro::Task<> failCookieClear(int *count)
 
 // One controller against one test panel, with an in-memory secure store and
 // recording session hooks.
-struct Fixture
+struct Fixture : testsupport::ClientFixture
 {
-    TestPanelServer server;
     quint16 port = 0;
-    MemorySecureStore *memory = nullptr;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ApiClient> api;
     SessionHooks hooks;
     int proxyResets = 0;
     int cookieClears = 0;
@@ -95,16 +85,9 @@ struct Fixture
     QList<std::pair<AuthStatus, bool>> seen;
 
     explicit Fixture(std::optional<QString> token = std::nullopt)
+        : ClientFixture(std::move(token))
+        , port(server.port())
     {
-        server.listen();
-        port = server.port();
-        auto backend = std::make_unique<MemorySecureStore>();
-        memory = backend.get();
-        memory->values.insert(SettingsKeys::installId, kInstallId);
-        if (token)
-            memory->values.insert(SettingsKeys::accessToken, *token);
-        settings = std::make_unique<SettingsStore>(std::move(backend));
-        api = std::make_unique<ApiClient>(*settings, ApiClient::Options{server.baseUrl(), {}, kTimeouts});
         hooks.disconnectProxyWithReset = [this] { ++proxyResets; };
         hooks.clearWebViewCookies = [this] { return recordCookieClear(&cookieClears); };
 

@@ -10,8 +10,7 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
-#include "tests/support/memory_secure_store.h"
-#include "tests/support/test_panel_server.h"
+#include "tests/support/client_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,14 +25,11 @@
 
 using namespace tarovel;
 using namespace std::chrono_literals;
-using testsupport::MemorySecureStore;
 using testsupport::RecordedRequest;
 using testsupport::ScriptedAnswer;
-using testsupport::TestPanelServer;
 
 namespace {
 
-const QString kInstallId = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kPhone = QStringLiteral("09121234567");
 const QString kBadPhoneText = QStringLiteral("شماره موبایل باید با ۰۹ شروع شود و ۱۱ رقم باشد.");
 const QString kFreeFailedText = QStringLiteral("خارج کردن دستگاه انجام نشد.");
@@ -47,7 +43,6 @@ const QByteArray kTwoDevices =
 const QByteArray kLongLabel =
     R"({"needDeviceSlot":true,"pendingToken":"pend-1","devices":[)"
     R"({"id":"dev-1","label":"لپ‌تاپ کاری خیلی خیلی قدیمی دفتر مرکزی طبقهٔ سوم کنار پنجره","lastSeen":"2025-01-01T10:00:00Z"}]})";
-constexpr HttpTimeouts kTimeouts{2000ms, 2000ms};
 constexpr int kWaitMs = 5000;
 constexpr QSize kNarrow{420, 760};
 constexpr QSize kWide{1180, 760};
@@ -61,12 +56,8 @@ QList<NetworkInterfaceInfo> interfaces(bool vpn)
 
 // One sign-in screen as the first page of a window's layers, against one test
 // panel through the real API client and session controller.
-struct Fixture
+struct Fixture : testsupport::ClientFixture
 {
-    TestPanelServer server;
-    MemorySecureStore *memory = nullptr;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ApiClient> api;
     SessionHooks hooks;
     std::unique_ptr<AuthController> auth;
     std::unique_ptr<WindowLayers> layers;
@@ -75,12 +66,6 @@ struct Fixture
 
     Fixture()
     {
-        server.listen();
-        auto backend = std::make_unique<MemorySecureStore>();
-        backend->values.insert(SettingsKeys::installId, kInstallId);
-        memory = backend.get();
-        settings = std::make_unique<SettingsStore>(std::move(backend));
-        api = std::make_unique<ApiClient>(*settings, ApiClient::Options{server.baseUrl(), {}, kTimeouts});
         hooks.disconnectProxyWithReset = [] {};
         hooks.clearWebViewCookies = []() -> QCoro::Task<> { co_return; };
         server.on("GET", "/products", ScriptedAnswer::json(200, "[]"));

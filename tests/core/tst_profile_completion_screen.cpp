@@ -11,8 +11,7 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
-#include "tests/support/memory_secure_store.h"
-#include "tests/support/test_panel_server.h"
+#include "tests/support/client_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,39 +26,27 @@
 
 using namespace tarovel;
 using namespace std::chrono_literals;
-using testsupport::MemorySecureStore;
 using testsupport::ScriptedAnswer;
-using testsupport::TestPanelServer;
 
 namespace {
 
-const QString kInstallId = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QByteArray kIncompleteProfile = R"({"phone":"09120000000","createdAt":"2024-03-01T10:00:00+03:30","profileComplete":false})";
 const QByteArray kCompleteProfile =
     R"({"firstName":"سارا","lastName":"رضایی","phone":"09120000000","contactType":"bale","contactId":"@sara","createdAt":"2024-03-01T10:00:00+03:30","profileComplete":true})";
-constexpr HttpTimeouts kTimeouts{2000ms, 2000ms};
 constexpr int kWaitMs = 5000;
 
 // A signed-in session with an incomplete profile and the screen on top of it,
 // inside window layers so its snack bars have somewhere to go.
-struct Fixture
+struct Fixture : testsupport::ClientFixture
 {
-    TestPanelServer server;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<ApiClient> api;
     SessionHooks hooks;
     std::unique_ptr<AuthController> auth;
     std::unique_ptr<WindowLayers> window;
     QPointer<ProfileCompletionScreen> screen;
 
     Fixture()
+        : ClientFixture(QStringLiteral("tok-1"))
     {
-        server.listen();
-        auto backend = std::make_unique<MemorySecureStore>();
-        backend->values.insert(SettingsKeys::installId, kInstallId);
-        backend->values.insert(SettingsKeys::accessToken, QStringLiteral("tok-1"));
-        settings = std::make_unique<SettingsStore>(std::move(backend));
-        api = std::make_unique<ApiClient>(*settings, ApiClient::Options{server.baseUrl(), {}, kTimeouts});
         hooks.disconnectProxyWithReset = [] {};
         hooks.clearWebViewCookies = []() -> QCoro::Task<> { co_return; };
         server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));

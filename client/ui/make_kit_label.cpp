@@ -1,0 +1,18 @@
+#include "make_kit_label.h"
+
+#include "kit_label.h"
+#include "tone.h"
+
+namespace tarovel {
+
+KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
+                       QColor AppPalette::*colour)
+{
+    auto *label = new KitLabel(text, parent);
+    label->setPixelSize(pixelSize);
+    label->setWeight(weight);
+    label->setColor(paletteSlot(colour));
+    return label;
+}
+
+} // namespace tarovel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app_palette.h"
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace tarovel {
+
+class KitLabel;
+
+// A label of the screens' own texts: size, weight and a palette slot.
+KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
+                       QColor AppPalette::*colour = &AppPalette::text);
+
+} // namespace tarovel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPainterPath;
+
+namespace tarovel {
+
+class InkRipple;
+
+// The kit's pressable surface: a press action (none = disabled), press and
+// release tracking with an ink ripple, and clicked() after the action.
+class TappableWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    ~TappableWidget() override;
+
+    // The press action; an empty function disables the widget.
+    void setAction(std::function<void()> action);
+    void clearAction();
+    bool hasAction() const { return bool(m_action); }
+    // Has an action and nothing holds taps back (a loading button).
+    bool isInteractive() const;
+
+signals:
+    // After the action ran, if the action left the widget alive.
+    void clicked();
+
+protected:
+    explicit TappableWidget(QWidget *parent = nullptr);
+
+    // Runs after every setAction, for the look that follows the action.
+    virtual void actionChanged() {}
+    // Where a press counts; the whole widget unless a component says otherwise.
+    virtual bool isInTapArea(const QPointF &pos) const;
+
+    void setTapsHeld(bool held);
+    bool tapsHeld() const { return m_held; }
+    // Space, Return and Enter run the action (focusable components only: the
+    // others let keys travel on to their parents).
+    void setKeyActivation(bool on) { m_keyActivation = on; }
+    // Off: the component keeps the cursor it set itself.
+    void setCursorFollowsAction(bool follows) { m_cursorFollowsAction = follows; }
+
+    void activate();
+    void paintInk(QPainter &painter, const QPainterPath &clip, const QColor &colour) const;
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_action;
+    InkRipple *m_ink;
+    bool m_pressed = false;
+    bool m_held = false;
+    bool m_keyActivation = false;
+    bool m_cursorFollowsAction = true;
+};
+
+} // namespace tarovel
