@@ -21,24 +21,85 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 using namespace tarovel;
 
+// If the window is never exposed, the rest of the set-up still comes.
+constexpr int kLateSetUpMs = 1000;
+
 void setUpApplication()
 {
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    registerAppFonts();
+    // The other faces come with finishSetUp(): registering them costs the first frame time.
+    registerAppFonts(AppFontFaces::firstScreen);
     // Persian is the display locale only; JSON, queries and headers never go through QLocale.
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+}
+
+// What the first frame can do without: the font faces it does not draw, Qt's
+// own Persian texts (no stock dialog or menu is open yet) and the warm-up of
+// the device key. Runs once, right after the first frame or before any later
+// screen is built, whichever comes first.
+void finishSetUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerAppFonts(AppFontFaces::all);
     auto *translator = new QTranslator(qApp);
     if (translator->load(QStringLiteral(":/translations/qtbase_fa.qm")))
         QApplication::installTranslator(translator);
+    // Warms the host's device key so it exists before the first sign-in asks for it.
+    readDevicePublicKey();
 }
+
+// Calls finishSetUp() once the window has been exposed, and so painted, for the first time.
+class FirstFrameWatch : public QObject
+{
+public:
+    explicit FirstFrameWatch(QWidget *window) : QObject(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLateSetUpMs, this, [this] { done(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window exists from the widget's first show on.
+        if (event->type() == QEvent::Show && watched == parent()) {
+            QWindow *handle = static_cast<QWidget *>(parent())->windowHandle();
+            if (handle && handle != m_handle) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
+        } else if (event->type() == QEvent::Expose && watched == m_handle && m_handle->isExposed() && !m_exposed) {
+            m_exposed = true;
+            // Later, not now: the frame is painted after this event returns.
+            QTimer::singleShot(0, this, [this] { done(); });
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        finishSetUp();
+        deleteLater();
+    }
+
+    QPointer<QWindow> m_handle;
+    bool m_exposed = false;
+};
 
 QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> parent)
 {
@@ -50,8 +111,6 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     // Lives as long as the process, like the messenger it speaks through.
     static engine::MethodChannel seal(*messenger, engine::channels::kSeal);
     setSealChannel(&seal);
-    // Warms the host's device key so it exists before the first sign-in asks for it.
-    readDevicePublicKey();
 
     WindowChrome &chrome = WindowChrome::instance();
     chrome.listenToHost(*messenger);
@@ -59,18 +118,27 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     AuthController &auth = AuthController::instance();
     ThemeController &theme = ThemeController::instance();
 
+    // Every screen after the first one finds the whole set-up in place.
     HomeGate::Builders builders;
-    builders.login = [&auth](QWidget *p) { return new LoginScreen(auth, VpnDetector(), p); };
+    builders.login = [&auth](QWidget *p) {
+        finishSetUp();
+        return new LoginScreen(auth, VpnDetector(), p);
+    };
     builders.profileCompletion = [&auth](QWidget *p) {
+        finishSetUp();
         return new ProfileCompletionScreen(auth, ApiClient::instance(), p);
     };
-    builders.home = [&auth](QWidget *p) { return new SignedInPlaceholder(auth, p); };
+    builders.home = [&auth](QWidget *p) {
+        finishSetUp();
+        return new SignedInPlaceholder(auth, p);
+    };
 
     auto *titleBar = new TitleBar(chrome, WorkspaceController::instance(), theme);
     auto *app = new PanelApp(auth, theme, titleBar, std::move(builders), parent);
     auto *layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(app);
+    new FirstFrameWatch(parent->window());
 }
 
 } // namespace

@@ -25,6 +25,9 @@ const QString kUnknownErrorText = QStringLiteral("خطای ناشناخته رخ
 
 constexpr int kBuiltInRootCount = 4;
 
+// The shared client, whose built-in roots are read when it first pins a connection.
+const ApiClient *g_rootsOnFirstUse = nullptr;
+
 bool isMarkedAsJson(const QByteArray &contentType)
 {
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
@@ -95,7 +98,14 @@ ApiClient::~ApiClient() = default;
 
 ApiClient &ApiClient::instance()
 {
-    static auto *client = new ApiClient(SettingsStore::instance(), defaultOptions());
+    static auto *client = [] {
+        // Made without the roots: parsing them loads the TLS back end, which
+        // waits for the first https connection (see createHttpClient).
+        auto *shared = new ApiClient(SettingsStore::instance(),
+                                     {QStringLiteral(TAROVEL_API_BASE_URL), {}, HttpTimeouts{}});
+        g_rootsOnFirstUse = shared;
+        return shared;
+    }();
     return *client;
 }
 
@@ -110,7 +120,10 @@ std::unique_ptr<HttpTransport> ApiClient::createHttpClient(std::optional<quint16
                                                            std::optional<bool> pinRoots) const
 {
     const bool pin = pinRoots.value_or(m_options.baseUrl.startsWith(QLatin1String("https://")));
-    return std::make_unique<HttpTransport>(port, pin ? std::optional(m_options.trustedRoots) : std::nullopt,
+    if (!pin)
+        return std::make_unique<HttpTransport>(port, std::nullopt, m_options.timeouts);
+    const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
+    return std::make_unique<HttpTransport>(port, builtIn ? builtInRoots() : m_options.trustedRoots,
                                            m_options.timeouts);
 }
 

@@ -74,7 +74,12 @@ PanelApp::PanelApp(AuthController &auth, ThemeController &theme, QWidget *titleB
 
 void PanelApp::applyTheme()
 {
-    const AppTheme theme = buildAppTheme(AppPalette::current().isDark ? Brightness::dark : Brightness::light);
+    const Brightness brightness = AppPalette::current().isDark ? Brightness::dark : Brightness::light;
+    // Setting the same style sheet again would re-polish every widget for nothing.
+    if (m_applied == brightness)
+        return;
+    m_applied = brightness;
+    const AppTheme theme = buildAppTheme(brightness);
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
     QApplication::setFont(theme.font);

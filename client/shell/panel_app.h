@@ -5,11 +5,14 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
+
 namespace tarovel {
 
 class AuthController;
 class ThemeController;
 class WindowLayers;
+enum class Brightness;
 
 // The root of the interface: the theme for every screen, the window layers
 // with the title bar above them, and the home gate as the first page.
@@ -34,6 +37,9 @@ private:
     void fadeFromOldLook();
 
     ThemeController &m_theme;
+    // What the application carries now: the controller also notifies when a
+    // stored choice turns out to be the look already shown.
+    std::optional<Brightness> m_applied;
     WindowLayers *m_layers = nullptr;
     HomeGate *m_gate = nullptr;
     QPixmap m_oldLook;

@@ -1,5 +1,6 @@
 #include "app_logo.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -31,11 +32,14 @@ void AppLogo::paintEvent(QPaintEvent *)
     const QString key = QStringLiteral("tarovel-logo-%1").arg(px);
     QPixmap scaled;
     if (!QPixmapCache::find(key, &scaled)) {
-        const QPixmap source(QString::fromLatin1(kLogoResource));
+        // Read as an image: a QPixmap read from a file stays in the pixmap
+        // cache at full size, and only the scaled copy is wanted there.
+        const QImage source = QImage(QString::fromLatin1(kLogoResource))
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (source.isNull())
             return;
         // Scaled once per pixel size: smooth scaling of the large render is costly.
-        scaled = source.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled = QPixmap::fromImage(source.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         QPixmapCache::insert(key, scaled);
     }
     scaled.setDevicePixelRatio(dpr);

@@ -10,7 +10,10 @@ class QPainter;
 namespace tarovel {
 
 // Blurred rounded-rectangle shadows and glows, blurred once per box size,
-// radius, shadow and pixel ratio and then reused.
+// radius, shadow and pixel ratio and then reused. Where a box's straight
+// sides are longer than the blur reaches, only a picture with one line across
+// each side is kept and that line is repeated when painted, so large and
+// resized boxes cost no more memory than small ones.
 class ShadowCache
 {
 public:
