@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QResource>
 
+#include <iterator>
+
 Q_LOGGING_CATEGORY(lcFonts, "tarovel.ui.fonts")
 
 namespace tarovel {
