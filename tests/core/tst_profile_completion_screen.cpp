@@ -11,6 +11,7 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
+#include "tests/support/ui_test_setup.h"
 #include "tests/support/client_fixture.h"
 
 #include <QAbstractButton>
@@ -136,15 +137,12 @@ private slots:
 
 void TestProfileCompletionScreen::initTestCase()
 {
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (registerAppFonts().contains(QString::fromLatin1(kAppFontFamily)))
-        QApplication::setFont(QFont(QString::fromLatin1(kAppFontFamily)));
+    testsupport::setUpPersianApplication();
 }
 
 void TestProfileCompletionScreen::cleanup()
 {
-    AppPalette::apply(Brightness::light);
-    qApp->setStyleSheet(QString());
+    testsupport::resetTheme();
 }
 
 void TestProfileCompletionScreen::blankFieldsAreNotSent_data()

@@ -1,4 +1,5 @@
 #include "client/shell/offline_screen.h"
+#include "tests/support/ui_test_setup.h"
 #include "client/shell/splash_screen.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
@@ -66,15 +67,12 @@ private slots:
 
 void TestSplashOffline::initTestCase()
 {
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (registerAppFonts().contains(QString::fromLatin1(kAppFontFamily)))
-        QApplication::setFont(QFont(QString::fromLatin1(kAppFontFamily)));
+    testsupport::setUpPersianApplication();
 }
 
 void TestSplashOffline::cleanup()
 {
-    AppPalette::apply(Brightness::light);
-    qApp->setStyleSheet(QString());
+    testsupport::resetTheme();
 }
 
 void TestSplashOffline::splashStatusLine_data()
