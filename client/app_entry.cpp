@@ -11,16 +11,26 @@
 #include "client/core/login_screen.h"
 #include "client/core/profile_completion_screen.h"
 #include "client/core/web_view_cookie_files.h"
+#include "client/core/inbox_counts.h"
+#include "client/core/refresh_tick.h"
+#include "client/core/session_hooks.h"
+#include "client/core/settings_store.h"
+#include "client/proxy/proxy_api.h"
+#include "client/proxy/proxy_controller.h"
+#include "client/shell/home_shell.h"
 #include "client/shell/panel_app.h"
-#include "client/shell/signed_in_placeholder.h"
 #include "client/shell/title_bar.h"
+#include "client/shell/update_checker.h"
 #include "client/shell/window_chrome.h"
+#include "client/store/refresh_inbox_counts.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/theme_controller.h"
 #include "client/workspace/workspace_controller.h"
+#include "client/workspace/workspace_host.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -101,6 +111,53 @@ private:
     bool m_exposed = false;
 };
 
+Q_LOGGING_CATEGORY(lcEntry, "tarovel.entry")
+
+// Started, never awaited: the state is already what the user asked for, so a
+// failure (a refused settings write) is only logged.
+QCoro::Task<> disconnectProxyQuietly()
+{
+    try {
+        co_await ProxyController::instance().disconnect(true);
+    } catch (...) {
+        qCWarning(lcEntry) << "switching the proxy off after the session ended failed";
+    }
+}
+
+// Sections whose pages other pieces of the client own. Each shows a
+// placeholder with its label until its page is registered here.
+SectionPages sectionPages()
+{
+    SectionPages pages;
+    for (PanelSection section : {PanelSection::mySubscriptions, PanelSection::products, PanelSection::wallet,
+                                 PanelSection::gifts, PanelSection::organisation, PanelSection::invoices,
+                                 PanelSection::payments, PanelSection::chatBackup, PanelSection::proxy}) {
+        pages.set(section, [section](const SectionPageArgs &, QWidget *parent) {
+            return makeSectionPlaceholder(section, parent);
+        });
+    }
+    return pages;
+}
+
+QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
+{
+    HomeShell::Services services{
+        .auth = auth,
+        .api = ApiClient::instance(),
+        .proxy = ProxyController::instance(),
+        .workspace = WorkspaceController::instance(),
+        .chrome = WindowChrome::instance(),
+        .theme = ThemeController::instance(),
+        .updates = UpdateChecker::instance(),
+        .inbox = inboxCounts(),
+        .tick = refreshTick(),
+        .refreshInboxCounts = [] { return refreshInboxCounts(); },
+        .workspaceHost = [](QWidget *p) -> QWidget * { return new WorkspaceHost(WorkspaceController::instance(), p); },
+        .pages = sectionPages(),
+    };
+    return new HomeShell(std::move(services), parent);
+}
+
 QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> parent)
 {
     // The cookies the last run left behind go before any web view exists.
@@ -111,6 +168,10 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     // Lives as long as the process, like the messenger it speaks through.
     static engine::MethodChannel seal(*messenger, engine::channels::kSeal);
     setSealChannel(&seal);
+
+    sessionHooks().disconnectProxyWithReset = [] { disconnectProxyQuietly(); };
+    // The next signed-in session posts the device key again.
+    sessionHooks().sessionEnded = [] { ProxyApi::resetDeviceKeyRegistration(); };
 
     WindowChrome &chrome = WindowChrome::instance();
     chrome.listenToHost(*messenger);
@@ -130,7 +191,7 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     };
     builders.home = [&auth](QWidget *p) {
         finishSetUp();
-        return new SignedInPlaceholder(auth, p);
+        return buildHomeShell(auth, p);
     };
 
     auto *titleBar = new TitleBar(chrome, WorkspaceController::instance(), theme);

@@ -1,7 +1,6 @@
 #include "auth_api.h"
 
 #include "api_client.h"
-#include "device_key_flag.h"
 #include "device_public_key.h"
 #include "json_reader.h"
 #include "ordered_json.h"
@@ -124,9 +123,6 @@ QCoro::Task<LoginSession> AuthApi::freeDevice(QString pendingToken, QString devi
 
 QCoro::Task<> AuthApi::logout()
 {
-    // Cleared first: the next session must post its key again even when the
-    // logout request itself fails.
-    ProxyApi::setDeviceKeyRegistered(false);
     co_await m_client.post(QStringLiteral("/auth/logout"));
 }
 

@@ -272,6 +272,10 @@ void AuthController::handleDeviceAccessEnded()
 
 QCoro::Task<> AuthController::clearLocalSession()
 {
+    // Every way a session ends comes through here, so whoever signs in next
+    // starts from nothing, even when the logout request failed.
+    if (m_hooks.sessionEnded)
+        m_hooks.sessionEnded();
     QPointer self(this);
     try {
         co_await m_settings.deleteAccessToken();

@@ -17,6 +17,30 @@ QByteArray encodeValue(const QJsonValue &value)
 
 } // namespace
 
+OrderedJsonValue::OrderedJsonValue(const OrderedJsonObject &object)
+    : m_object(std::make_shared<const OrderedJsonObject>(object))
+{
+}
+
+OrderedJsonValue::OrderedJsonValue(const OrderedJsonArray &array)
+    : m_array(std::make_shared<const OrderedJsonArray>(array))
+{
+}
+
+OrderedJsonValue::OrderedJsonValue(const std::optional<QString> &text)
+    : m_scalar(text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null))
+{
+}
+
+QByteArray OrderedJsonValue::toJson() const
+{
+    if (m_object)
+        return m_object->toJson();
+    if (m_array)
+        return m_array->toJson();
+    return encodeValue(m_scalar);
+}
+
 QByteArray OrderedJsonObject::toJson() const
 {
     QByteArray out("{");
@@ -27,9 +51,23 @@ QByteArray OrderedJsonObject::toJson() const
         first = false;
         out += encodeValue(QJsonValue(key));
         out += ':';
-        out += encodeValue(value);
+        out += value.toJson();
     }
     out += '}';
+    return out;
+}
+
+QByteArray OrderedJsonArray::toJson() const
+{
+    QByteArray out("[");
+    bool first = true;
+    for (const OrderedJsonValue &item : m_items) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += item.toJson();
+    }
+    out += ']';
     return out;
 }
 

@@ -14,6 +14,9 @@ struct SessionHooks
     std::function<void()> disconnectProxyWithReset;
     // Delete the cookies of every web-view environment made in this run.
     std::function<QCoro::Task<>()> clearWebViewCookies;
+    // The session ended, by sign-out or because its access ended: forget
+    // what belonged to it, such as whether this device's key was registered.
+    std::function<void()> sessionEnded;
 };
 
 SessionHooks &sessionHooks();

@@ -7,7 +7,8 @@
 
 namespace tarovel {
 
-// A rounded square tile with an icon centred in it at half its size.
+// A rounded square tile with an icon centred in it at half its size. The icon
+// is a glyph of the icon font or a one-colour SVG drawing from the resources.
 class IconBox : public QWidget
 {
     Q_OBJECT
@@ -15,6 +16,10 @@ public:
     explicit IconBox(Icon icon = Icon::none, int size = 40, QWidget *parent = nullptr);
 
     void setIcon(Icon icon);
+    // Draws this SVG resource instead of the font icon, its shape filled with
+    // the icon colour (the drawing's own colours are ignored). Empty goes back
+    // to the font icon, and so does a drawing that cannot be read.
+    void setSvgGlyph(const QString &resourcePath);
     void setBoxSize(int size);
     // Empty = iconBoxFill.
     void setFill(PaletteColor fill);
@@ -27,6 +32,7 @@ public:
     void setGlyphSize(qreal size);
 
     Icon icon() const { return m_icon; }
+    QString svgGlyph() const { return m_svg; }
     int boxSize() const { return m_size; }
 
 protected:
@@ -34,6 +40,7 @@ protected:
 
 private:
     Icon m_icon;
+    QString m_svg;
     int m_size;
     PaletteColor m_fill;
     PaletteColor m_ink;

@@ -83,6 +83,23 @@ enum class Icon : char32_t {
     warning = 0xe002,
     wifi = 0xe63e,
     wifiOff = 0xe648,
+    bookmark = 0xe866,
+    bookmarkBorder = 0xe867,
+    business = 0xe0af,
+    calendarToday = 0xe935,
+    chat = 0xe0b7,
+    contactSupport = 0xe94c,
+    email = 0xe0be,
+    event = 0xe878,
+    forum = 0xe0bf,
+    link = 0xe157,
+    notificationsNone = 0xe7f5,
+    receiptLong = 0xef6e,
+    report = 0xe160,
+    shoppingCart = 0xe8cc,
+    store = 0xe8d1,
+    storefront = 0xea12,
+    systemUpdate = 0xe62a,
 };
 
 // The one icon set of the client. Every glyph has an advance of one em and

@@ -35,7 +35,6 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
 
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->setAlignment(Qt::AlignTop);
     m_columnWidget->setMaximumWidth(maxWidth);
     m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

@@ -1,7 +1,6 @@
 #include "client/core/api_client.h"
 #include "client/core/api_error.h"
 #include "client/core/auth_api.h"
-#include "client/core/device_key_flag.h"
 #include "client/core/profile_api.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
@@ -69,8 +68,7 @@ private slots:
     void deviceSlotAnswer();
     void rejectedCodeGivesServerText();
     void nonObjectAnswerIsFormatError();
-    void logoutClearsKeyFlagFirst();
-    void logoutFailureStillClearsFlag();
+    void logoutPostsNoBody();
     void fetchProfile();
     void updateProfileBody();
 };
@@ -203,34 +201,16 @@ void TestAuthApi::nonObjectAnswerIsFormatError()
     QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(profile.fetchProfile()));
 }
 
-void TestAuthApi::logoutClearsKeyFlagFirst()
+void TestAuthApi::logoutPostsNoBody()
 {
     Panel panel;
     QVERIFY(panel.client);
-    std::optional<bool> flagWhenPosted;
-    panel.server.onHandler("POST", "/auth/logout", [&](const RecordedRequest &) {
-        flagWhenPosted = ProxyApi::deviceKeyRegistered();
-        return ScriptedAnswer::json(200, R"({"ok":true})");
-    });
+    panel.server.on("POST", "/auth/logout", ScriptedAnswer::json(200, R"({"ok":true})"));
     AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
 
-    ProxyApi::setDeviceKeyRegistered(true);
     testsupport::await(auth.logout());
-    QCOMPARE(flagWhenPosted, std::optional<bool>(false));
-    QVERIFY(!ProxyApi::deviceKeyRegistered());
+    QCOMPARE(panel.server.lastRequest().path, QStringLiteral("/auth/logout"));
     QCOMPARE(panel.server.lastRequest().body, QByteArray());
-}
-
-void TestAuthApi::logoutFailureStillClearsFlag()
-{
-    Panel panel;
-    QVERIFY(panel.client);
-    panel.server.on("POST", "/auth/logout", ScriptedAnswer::error(500, QStringLiteral("خطای سرور")));
-    AuthApi auth(*panel.client, keySource(QStringLiteral("K")));
-
-    ProxyApi::setDeviceKeyRegistered(true);
-    QVERIFY_THROWS_EXCEPTION(ApiError, testsupport::await(auth.logout()));
-    QVERIFY(!ProxyApi::deviceKeyRegistered());
 }
 
 void TestAuthApi::fetchProfile()

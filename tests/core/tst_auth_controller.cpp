@@ -39,6 +39,12 @@ char *toString(AuthStatus status)
 Q_DECLARE_METATYPE(tarovel::AuthStatus)
 
 namespace {
+enum class SessionEnding { signOut, accessEnded, profileForbidden };
+} // namespace
+
+Q_DECLARE_METATYPE(SessionEnding)
+
+namespace {
 
 const QString kToken = QStringLiteral("tok-1");
 const QString kAccessEndedText = QStringLiteral(
@@ -79,6 +85,7 @@ struct Fixture : testsupport::ClientFixture
     SessionHooks hooks;
     int proxyResets = 0;
     int cookieClears = 0;
+    int sessionEnds = 0;
     // Declared last: it goes first, before the client it registers with.
     std::unique_ptr<AuthController> auth;
     // (status, checking) at every changed().
@@ -90,6 +97,7 @@ struct Fixture : testsupport::ClientFixture
     {
         hooks.disconnectProxyWithReset = [this] { ++proxyResets; };
         hooks.clearWebViewCookies = [this] { return recordCookieClear(&cookieClears); };
+        hooks.sessionEnded = [this] { ++sessionEnds; };
 
         server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));
         server.on("GET", "/products", ScriptedAnswer::json(200, "[]"));
@@ -165,6 +173,8 @@ private slots:
     void unauthorizedEndsSessionOnce();
     void lateUnauthorizedOfEarlierSession();
     void concurrentUnauthorizedActOnce();
+    void sessionEndedHook_data();
+    void sessionEndedHook();
     void missingProfileIsRetried();
     void profileRetryStopsWithTheSession();
 };
@@ -587,6 +597,59 @@ void TestAuthController::concurrentUnauthorizedActOnce()
     QCOMPARE(f.cookieClears, 1);
     QCOMPARE(f.seen.size(), 1);
     QCOMPARE(f.memory->removes.value(SettingsKeys::accessToken), 1);
+}
+
+void TestAuthController::sessionEndedHook_data()
+{
+    QTest::addColumn<SessionEnding>("ending");
+    QTest::addColumn<int>("logoutStatus");
+
+    QTest::newRow("sign out") << SessionEnding::signOut << 200;
+    QTest::newRow("sign out, logout refused") << SessionEnding::signOut << 500;
+    QTest::newRow("access ended") << SessionEnding::accessEnded << 200;
+    QTest::newRow("profile forbidden") << SessionEnding::profileForbidden << 200;
+}
+
+// Whatever ends the session tells the layers above exactly once; starting
+// and keeping one tells them nothing.
+void TestAuthController::sessionEndedHook()
+{
+    QFETCH(SessionEnding, ending);
+    QFETCH(int, logoutStatus);
+
+    Fixture f(kToken);
+    QVERIFY(f.startSignedIn());
+    testsupport::await(f.auth->refreshProfile());
+    QCOMPARE(f.sessionEnds, 0);
+    f.server.on("POST", "/auth/logout", ScriptedAnswer::json(logoutStatus, "{}"));
+
+    switch (ending) {
+    case SessionEnding::signOut:
+        testsupport::await(f.auth->signOut());
+        break;
+    case SessionEnding::accessEnded:
+        QVERIFY_THROWS_EXCEPTION(ApiError, testsupport::await(f.api->get(QStringLiteral("/subscriptions/me"))));
+        // Told at once, before the secure store has answered.
+        QCOMPARE(f.sessionEnds, 1);
+        break;
+    case SessionEnding::profileForbidden:
+        f.server.on("GET", "/profile", ScriptedAnswer::error(403, QStringLiteral("forbidden")));
+        testsupport::await(f.auth->refreshProfile());
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f.cookieClears > 0, kWaitMs);
+
+    QCOMPARE(f.auth->status(), AuthStatus::unauthenticated);
+    QCOMPARE(f.sessionEnds, 1);
+
+    // The next session starts and ends afresh.
+    f.server.on("GET", "/profile", ScriptedAnswer::json(200, kProfileAnswer));
+    f.server.on("POST", "/auth/verify-code", ScriptedAnswer::json(200, sessionAnswer("tok-2")));
+    testsupport::await(f.auth->verifyCode(QStringLiteral("09120000000"), QStringLiteral("12345")));
+    QCOMPARE(f.auth->status(), AuthStatus::authenticated);
+    QCOMPARE(f.sessionEnds, 1);
+    testsupport::await(f.auth->signOut());
+    QCOMPARE(f.sessionEnds, 2);
 }
 
 void TestAuthController::missingProfileIsRetried()

@@ -1,5 +1,7 @@
 #include "tests/support/sample_panel.h"
 
+#include "tests/support/test_sealer.h"
+
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -21,6 +23,26 @@ const QString kInvalidSession = QStringLiteral("نشست نامعتبر است."
 const QString kBadRequest = QStringLiteral("درخواست نامعتبر است.");
 const QString kUnknownDevice = QStringLiteral("دستگاه پیدا نشد.");
 const QString kTooManyRequests = QStringLiteral("تعداد درخواست\u200cها زیاد است. چند دقیقه دیگر تلاش کنید.");
+const QString kUnknownProxy = QStringLiteral("سرور پیدا نشد.");
+const QString kNoDeviceKey = QStringLiteral("کلید دستگاه ثبت نشده است.");
+const QString kSealFailed = QStringLiteral("کانفیگ ساخته نشد.");
+
+struct SampleProxy
+{
+    const char *id;
+    QString label;
+    const char *country;
+};
+
+const QList<SampleProxy> &sampleProxies()
+{
+    static const QList<SampleProxy> items{
+        {"de-1", QStringLiteral("آلمان - فرانکفورت"), "DE"},
+        {"nl-1", QStringLiteral("هلند - آمستردام"), "NL"},
+        {"tr-1", QStringLiteral("ترکیه - استانبول"), "TR"},
+    };
+    return items;
+}
 
 QByteArray compact(const QJsonObject &object)
 {
@@ -121,6 +143,7 @@ SamplePanel::SamplePanel(QObject *parent)
     seedCompleteProfile(QLatin1String(kSeededPhone), QStringLiteral("علی"), QStringLiteral("رضایی"),
                         QStringLiteral("@ali_rezaei"), QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC), 3,
                         1250000);
+    setProxyCorePort(kDefaultProxyCorePort);
     installRoutes();
 }
 
@@ -166,6 +189,15 @@ void SamplePanel::installRoutes()
     route("GET", QStringLiteral("/profile"), &SamplePanel::profile);
     route("PATCH", QStringLiteral("/profile"), &SamplePanel::updateProfile);
     route("GET", QStringLiteral("/me/heartbeat"), &SamplePanel::heartbeat);
+    route("GET", QStringLiteral("/announcements"), &SamplePanel::announcements);
+    route("POST", QStringLiteral("/announcements/read"), &SamplePanel::markAnnouncementsRead);
+    route("GET", QStringLiteral("/support"), &SamplePanel::support);
+    route("GET", QStringLiteral("/version"), &SamplePanel::version);
+    route("GET", QStringLiteral("/inbox"), &SamplePanel::inbox);
+    route("GET", QStringLiteral("/proxies"), &SamplePanel::proxies);
+    route("POST", QStringLiteral("/me/device-key"), &SamplePanel::registerDeviceKey);
+    route("POST", QStringLiteral("/proxies/config"), &SamplePanel::proxyConfig);
+    m_server->on("GET", QStringLiteral("/ping"), ScriptedAnswer::text(200, "pong"));
     m_server->onHandler("GET", QStringLiteral("/products"), [this](const RecordedRequest &) {
         return ScriptedAnswer::json(200, QJsonDocument(products()).toJson(QJsonDocument::Compact));
     });
@@ -308,6 +340,215 @@ ScriptedAnswer SamplePanel::heartbeat(const RecordedRequest &request)
                                    {QStringLiteral("daysRemaining"), 12},
                                    {QStringLiteral("status"), QStringLiteral("active")}};
     return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
+}
+
+namespace {
+
+struct SampleAnnouncement
+{
+    const char *id;
+    const char *kind;
+    QString title;
+    QString body;
+    QDateTime publishedAt;
+    bool readFromStart;
+};
+
+const QList<SampleAnnouncement> &sampleAnnouncements()
+{
+    static const QList<SampleAnnouncement> items{
+        {"a3", "critical", QStringLiteral("قطعی کوتاه سرویس\u200cها"),
+         QStringLiteral("امشب از ساعت ۲ تا ۳ بامداد سرورها به\u200cروزرسانی می\u200cشوند و سرویس\u200cها چند دقیقه در دسترس نیستند."),
+         QDateTime(QDate(2026, 12, 18), QTime(17, 30), Qt::UTC), false},
+        {"a2", "warning", QStringLiteral("تمدید پیش از پایان"),
+         QStringLiteral("اشتراک\u200cهایی که تا سه روز دیگر تمام می\u200cشوند را زودتر تمدید کنید تا کارتان قطع نشود."),
+         QDateTime(QDate(2026, 12, 10), QTime(9, 0), Qt::UTC), false},
+        {"a1", "info", QStringLiteral("خوش آمدید"),
+         QStringLiteral("همهٔ اطلاعیه\u200cهای تارول اینجا می\u200cمانند تا هر وقت خواستید دوباره بخوانید."),
+         QDateTime(QDate(2026, 11, 1), QTime(6, 0), Qt::UTC), true},
+    };
+    return items;
+}
+
+} // namespace
+
+ScriptedAnswer SamplePanel::announcements(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const QSet<QString> read = m_readAnnouncements.value(phone);
+    QJsonArray items;
+    int unread = 0;
+    for (const SampleAnnouncement &a : sampleAnnouncements()) {
+        const bool isUnread = !a.readFromStart && !read.contains(QLatin1String(a.id));
+        unread += isUnread ? 1 : 0;
+        items.append(QJsonObject{{QStringLiteral("id"), QLatin1String(a.id)},
+                                 {QStringLiteral("title"), a.title},
+                                 {QStringLiteral("body"), a.body},
+                                 {QStringLiteral("kind"), QLatin1String(a.kind)},
+                                 {QStringLiteral("publishedAt"), isoUtc(a.publishedAt)},
+                                 {QStringLiteral("unread"), isUnread}});
+    }
+    return ok(QJsonObject{{QStringLiteral("unread"), unread}, {QStringLiteral("items"), items}});
+}
+
+ScriptedAnswer SamplePanel::markAnnouncementsRead(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    QSet<QString> &read = m_readAnnouncements[phone];
+    int marked = 0;
+    for (const SampleAnnouncement &a : sampleAnnouncements()) {
+        if (!a.readFromStart && !read.contains(QLatin1String(a.id))) {
+            read.insert(QLatin1String(a.id));
+            ++marked;
+        }
+    }
+    return ok(QJsonObject{{QStringLiteral("marked"), marked}});
+}
+
+ScriptedAnswer SamplePanel::support(const RecordedRequest &request)
+{
+    if (sessionPhone(request).isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    // Every kind of contact, both key spellings, and one with only a label.
+    const QJsonArray contacts{
+        QJsonObject{{QStringLiteral("kind"), QStringLiteral("phone")},
+                    {QStringLiteral("label"), QStringLiteral("تلفن پشتیبانی")},
+                    {QStringLiteral("value"), QStringLiteral("021-91001234")},
+                    {QStringLiteral("url"), QStringLiteral("tel:+982191001234")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("ایمیل")},
+                    {QStringLiteral("value"), QStringLiteral("support@tarovel.example")},
+                    {QStringLiteral("url"), QStringLiteral("mailto:support@tarovel.example")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("تلگرام پشتیبانی")},
+                    {QStringLiteral("handle"), QStringLiteral("@tarovel_support")},
+                    {QStringLiteral("href"), QStringLiteral("https://t.me/tarovel_support")}},
+        QJsonObject{{QStringLiteral("title"), QStringLiteral("بله")},
+                    {QStringLiteral("handle"), QStringLiteral("@tarovel")},
+                    {QStringLiteral("url"), QStringLiteral("https://ble.ir/tarovel")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("واتس\u200cاپ")},
+                    {QStringLiteral("url"), QStringLiteral("https://wa.me/989121234567")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("پاسخ\u200cگویی هر روز از ۹ تا ۲۱")}},
+    };
+    const QJsonArray social{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("instagram")},
+                    {QStringLiteral("label"), QStringLiteral("اینستاگرام")},
+                    {QStringLiteral("value"), QStringLiteral("@tarovel.app")},
+                    {QStringLiteral("url"), QStringLiteral("https://instagram.com/tarovel.app")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("یوتیوب")},
+                    {QStringLiteral("url"), QStringLiteral("https://youtu.be/tarovel")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("آپارات")},
+                    {QStringLiteral("url"), QStringLiteral("https://www.aparat.com/tarovel")}},
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("وب\u200cسایت")},
+                    {QStringLiteral("url"), QStringLiteral("https://tarovel.example")}},
+    };
+    return ok(QJsonObject{{QStringLiteral("contacts"), contacts}, {QStringLiteral("social"), social}});
+}
+
+ScriptedAnswer SamplePanel::version(const RecordedRequest &)
+{
+    return ok(QJsonObject{{QStringLiteral("latest"), m_latestVersion}});
+}
+
+ScriptedAnswer SamplePanel::inbox(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    // The complete account has a gift and two invitations waiting.
+    const bool seeded = phone == QLatin1String(kCompletePhone);
+    return ok(QJsonObject{{QStringLiteral("gifts"), seeded ? 1 : 0}, {QStringLiteral("invites"), seeded ? 2 : 0}});
+}
+
+QStringList SamplePanel::sampleProxyIds()
+{
+    QStringList ids;
+    for (const SampleProxy &proxy : sampleProxies())
+        ids.append(QLatin1String(proxy.id));
+    return ids;
+}
+
+void SamplePanel::setProxyCorePort(quint16 port)
+{
+    m_proxyCorePort = port;
+    for (const SampleProxy &proxy : sampleProxies()) {
+        m_proxyLinks.insert(QLatin1String(proxy.id),
+                            QStringLiteral("vless://%1@127.0.0.1:%2?type=tcp&security=none&encryption=none#%3")
+                                .arg(QLatin1String(kProxyCoreUserId))
+                                .arg(port)
+                                .arg(QLatin1String(proxy.id))
+                                .toUtf8());
+    }
+}
+
+void SamplePanel::setProxyLink(const QString &id, const QByteArray &link)
+{
+    Q_ASSERT(m_proxyLinks.contains(id));
+    m_proxyLinks.insert(id, link);
+}
+
+QByteArray SamplePanel::proxyLink(const QString &id) const
+{
+    return m_proxyLinks.value(id);
+}
+
+QString SamplePanel::deviceKey(const QString &phone) const
+{
+    return m_deviceKeys.value(phone);
+}
+
+ScriptedAnswer SamplePanel::proxies(const RecordedRequest &request)
+{
+    if (sessionPhone(request).isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    QJsonArray items;
+    for (const SampleProxy &proxy : sampleProxies()) {
+        items.append(QJsonObject{{QStringLiteral("id"), QLatin1String(proxy.id)},
+                                 {QStringLiteral("label"), proxy.label},
+                                 {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                 {QStringLiteral("port"), int(m_proxyCorePort)},
+                                 {QStringLiteral("country"), QLatin1String(proxy.country)}});
+    }
+    return ScriptedAnswer::json(200, QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+ScriptedAnswer SamplePanel::registerDeviceKey(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body)
+        return ScriptedAnswer::error(400, kBadRequest);
+    // Only a key configurations can be sealed for is kept.
+    const QString key = body->value(QStringLiteral("devicePublicKey")).toString();
+    if (key.isEmpty() || !TestSealer(key).isValid())
+        return ScriptedAnswer::error(400, kBadRequest);
+    // Registering again, after a sign-out or from overlapping requests, replaces the key.
+    m_deviceKeys.insert(phone, key);
+    return ok(QJsonObject{{QStringLiteral("ok"), true}});
+}
+
+ScriptedAnswer SamplePanel::proxyConfig(const RecordedRequest &request)
+{
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
+        return ScriptedAnswer::error(401, kInvalidSession);
+    const std::optional<QJsonObject> body = bodyObject(request);
+    if (!body || !body->value(QStringLiteral("proxyId")).isString())
+        return ScriptedAnswer::error(400, kBadRequest);
+    const QString id = body->value(QStringLiteral("proxyId")).toString();
+    if (!m_proxyLinks.contains(id))
+        return ScriptedAnswer::error(404, kUnknownProxy);
+    const QString key = m_deviceKeys.value(phone);
+    if (key.isEmpty())
+        return ScriptedAnswer::error(409, kNoDeviceKey);
+    const QJsonObject sealed = TestSealer(key).seal(id, m_proxyLinks.value(id));
+    if (sealed.isEmpty())
+        return ScriptedAnswer::error(500, kSealFailed);
+    return ok(QJsonObject{{QStringLiteral("sealed"), sealed}});
 }
 
 QByteArray SamplePanel::createSession(const QString &phone)

@@ -8,12 +8,16 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
 // The panel API with seeded sample data, in memory: sign-in by code or
-// password, the device-slot step, profile, heartbeat and the product list.
+// password, the device-slot step, profile, heartbeat, the product list,
+// announcements, support contacts, the client version, the inbox counts, the
+// proxy servers with their sealed configurations, and "/ping".
 // Used by the tarovel-test-panel program and by tests that want a believable
 // panel; scripted routes can still be added on server().
 //
@@ -50,6 +54,29 @@ public:
 
     explicit SamplePanel(QObject *parent = nullptr);
 
+    // The client version "/version" reports; the client's own version by
+    // default, so no update notice shows unless one is asked for.
+    static constexpr char kDefaultLatestVersion[] = "1.2.4";
+    void setLatestVersion(const QString &version) { m_latestVersion = version; }
+
+    // The sample proxy servers "de-1", "nl-1" and "tr-1" all lead to one
+    // loopback proxy server core: vless over tcp, no security, this user id.
+    // The stand-alone program starts that core when v2ray is installed;
+    // without it the links still exist and connecting through them fails.
+    static constexpr quint16 kDefaultProxyCorePort = 18781;
+    static constexpr char kProxyCoreUserId[] = "6f1c3a52-8d4e-4b7a-9c21-5e0d7f3b8a64";
+    static QStringList sampleProxyIds();
+    // Every sample server's host, port and link then point at a core on
+    // 127.0.0.1:port; links set with setProxyLink are replaced.
+    void setProxyCorePort(quint16 port);
+    quint16 proxyCorePort() const { return m_proxyCorePort; }
+    // What "/proxies/config" seals for id, so a test can point a server at a
+    // core of its own; id must be a sample server's.
+    void setProxyLink(const QString &id, const QByteArray &link);
+    QByteArray proxyLink(const QString &id) const;
+    // The device public key the phone last registered; empty when none.
+    QString deviceKey(const QString &phone) const;
+
     TestPanelServer &server();
     bool listen(quint16 port = 0);
 
@@ -83,6 +110,14 @@ private:
     ScriptedAnswer profile(const RecordedRequest &request);
     ScriptedAnswer updateProfile(const RecordedRequest &request);
     ScriptedAnswer heartbeat(const RecordedRequest &request);
+    ScriptedAnswer announcements(const RecordedRequest &request);
+    ScriptedAnswer markAnnouncementsRead(const RecordedRequest &request);
+    ScriptedAnswer support(const RecordedRequest &request);
+    ScriptedAnswer version(const RecordedRequest &request);
+    ScriptedAnswer inbox(const RecordedRequest &request);
+    ScriptedAnswer proxies(const RecordedRequest &request);
+    ScriptedAnswer registerDeviceKey(const RecordedRequest &request);
+    ScriptedAnswer proxyConfig(const RecordedRequest &request);
 
     // The answer for a phone whose credentials were right.
     ScriptedAnswer signedIn(const QString &phone);
@@ -98,6 +133,11 @@ private:
     QHash<QByteArray, QString> m_sessions; // token -> phone
     QHash<QByteArray, QString> m_pendingTokens; // device-slot token -> phone
     QHash<QString, Profile> m_profiles;
+    QHash<QString, QSet<QString>> m_readAnnouncements; // phone -> ids read
+    QString m_latestVersion = QString::fromLatin1(kDefaultLatestVersion);
+    quint16 m_proxyCorePort = kDefaultProxyCorePort;
+    QHash<QString, QByteArray> m_proxyLinks; // proxy id -> link
+    QHash<QString, QString> m_deviceKeys; // phone -> device public key
 };
 
 } // namespace testsupport

@@ -1,0 +1,240 @@
+#include "client/core/account_page.h"
+
+#include "client/core/auth_controller.h"
+#include "client/core/persian_format.h"
+#include "client/core/user_profile.h"
+#include "client/ui/fit_label.h"
+#include "client/ui/icon_box.h"
+#include "client/ui/info_row.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/loading_spinner.h"
+#include "client/ui/page_body.h"
+#include "client/ui/page_header.h"
+#include "client/ui/panel_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kBrandPadding = 20;
+constexpr int kAvatarSide = 52;
+constexpr qreal kAvatarRadius = 16;
+constexpr qreal kAvatarFillAlpha = 0.16;
+constexpr qreal kAvatarGlyph = 28;
+constexpr int kAvatarGap = 14;
+constexpr qreal kNamePx = 18;
+constexpr int kNameWeight = 900;
+constexpr qreal kSincePx = 12.5;
+constexpr int kSinceWeight = 500;
+constexpr qreal kSinceAlpha = 0.80;
+constexpr int kSectionGap = 14;
+
+constexpr int kTilePadding = 16;
+constexpr int kTileGap = 12;
+constexpr qreal kTileLabelPx = 12.5;
+constexpr int kTileLabelWeight = 600;
+constexpr int kTileValueGap = 4;
+constexpr qreal kTileValuePx = 18;
+constexpr int kTileValueWeight = 900;
+constexpr int kTileIconGap = 8;
+constexpr int kTileIconSide = 38;
+
+const QString kMissing = QStringLiteral("—");
+
+// A one-pixel rule between the rows of a card.
+class DividerLine : public QWidget
+{
+public:
+    explicit DividerLine(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppPalette::current().divider);
+    }
+};
+
+// One purchase figure: label over value, the value shrinking to stay on one line.
+class StatTile : public PanelCard
+{
+public:
+    StatTile(Icon icon, const QString &label, QWidget *parent = nullptr)
+        : PanelCard(CardVariant::normal, parent)
+        , m_value(new FitLabel)
+    {
+        setPadding(kTilePadding, kTilePadding);
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+
+        // Centred as a block, so a tile made taller by its neighbour keeps its
+        // label and value together.
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addStretch(1);
+        KitLabel *caption = makeTileLabel(label, content);
+        texts->addWidget(caption);
+        texts->addSpacing(kTileValueGap);
+        m_value->setParent(content);
+        m_value->setPixelSize(kTileValuePx);
+        m_value->setWeight(kTileValueWeight);
+        m_value->setColor(paletteSlot(&AppPalette::text));
+        texts->addWidget(m_value);
+        texts->addStretch(1);
+        row->addLayout(texts, 1);
+        row->addSpacing(kTileIconGap);
+        row->addWidget(new IconBox(icon, kTileIconSide, content), 0, Qt::AlignVCenter);
+        setChild(content);
+
+        // Both tiles take the same share of the row whatever their texts need.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    FitLabel *value() const { return m_value; }
+
+private:
+    static KitLabel *makeTileLabel(const QString &text, QWidget *parent)
+    {
+        auto *label = new KitLabel(text, parent);
+        label->setPixelSize(kTileLabelPx);
+        label->setWeight(kTileLabelWeight);
+        label->setColor(paletteSlot(&AppPalette::textMuted));
+        return label;
+    }
+
+    FitLabel *m_value;
+};
+
+KitLabel *whiteLabel(qreal px, int weight, qreal alpha, QWidget *parent)
+{
+    auto *label = new KitLabel(QString(), parent);
+    label->setPixelSize(px);
+    label->setWeight(weight);
+    label->setColor(fixedColor(withAlpha(Qt::white, alpha)));
+    return label;
+}
+
+} // namespace
+
+AccountPage::AccountPage(AuthController &auth, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_stack(new QStackedLayout(this))
+    , m_spinner(new LoadingSpinner)
+{
+    auto *waiting = new QWidget;
+    auto *centre = new QVBoxLayout(waiting);
+    centre->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_stack->addWidget(waiting);
+    m_body = buildBody();
+    m_stack->addWidget(m_body);
+
+    connect(&m_auth, &AuthController::changed, this, &AccountPage::refresh);
+    refresh();
+}
+
+AccountPage::~AccountPage() = default;
+
+PageBody *AccountPage::buildBody()
+{
+    auto *body = new PageBody(PageBody::kNarrow);
+    body->addChild(new PageHeader(QStringLiteral("حساب کاربری"), QStringLiteral("اطلاعات حساب و خلاصهٔ خریدهای شما.")));
+
+    auto *brand = new PanelCard(CardVariant::brand);
+    brand->setPadding(kBrandPadding, kBrandPadding);
+    auto *brandRow = new QWidget;
+    auto *row = new QHBoxLayout(brandRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *avatar = new IconBox(Icon::person, kAvatarSide, brandRow);
+    avatar->setFill(fixedColor(withAlpha(Qt::white, kAvatarFillAlpha)));
+    avatar->setIconColor(fixedColor(Qt::white));
+    avatar->setCornerRadius(kAvatarRadius);
+    avatar->setGlyphSize(kAvatarGlyph);
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+    row->addSpacing(kAvatarGap);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    m_name = whiteLabel(kNamePx, kNameWeight, 1.0, brandRow);
+    m_name->setObjectName(QStringLiteral("accountName"));
+    m_since = whiteLabel(kSincePx, kSinceWeight, kSinceAlpha, brandRow);
+    m_since->setObjectName(QStringLiteral("accountSince"));
+    lines->addWidget(m_name);
+    lines->addWidget(m_since);
+    row->addLayout(lines, 1);
+    brand->setChild(brandRow);
+    body->addChild(brand);
+    body->addSpacing(kSectionGap);
+
+    auto *details = new PanelCard(CardVariant::normal);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_phone = new InfoRow(Icon::smartphone, QStringLiteral("شماره موبایل"), {}, true, rows);
+    m_phone->setObjectName(QStringLiteral("phoneRow"));
+    m_messenger = new InfoRow(Icon::telegram, QString(), {}, true, rows);
+    m_messenger->setObjectName(QStringLiteral("messengerRow"));
+    m_joined = new InfoRow(Icon::calendarToday, QStringLiteral("تاریخ عضویت"), {}, false, rows);
+    m_joined->setObjectName(QStringLiteral("joinedRow"));
+    column->addWidget(m_phone);
+    column->addWidget(new DividerLine(rows));
+    column->addWidget(m_messenger);
+    column->addWidget(new DividerLine(rows));
+    column->addWidget(m_joined);
+    details->setChild(rows);
+    body->addChild(details);
+    body->addSpacing(kSectionGap);
+
+    auto *tiles = new QWidget;
+    auto *tileRow = new QHBoxLayout(tiles);
+    tileRow->setContentsMargins(0, 0, 0, 0);
+    tileRow->setSpacing(kTileGap);
+    auto *count = new StatTile(Icon::shoppingCart, QStringLiteral("تعداد خرید"), tiles);
+    auto *spent = new StatTile(Icon::payments, QStringLiteral("مجموع خرید"), tiles);
+    m_purchaseCount = count->value();
+    m_purchaseCount->setObjectName(QStringLiteral("purchaseCountValue"));
+    m_totalSpent = spent->value();
+    m_totalSpent->setObjectName(QStringLiteral("totalSpentValue"));
+    tileRow->addWidget(count, 1);
+    tileRow->addWidget(spent, 1);
+    body->addChild(tiles);
+    return body;
+}
+
+void AccountPage::refresh()
+{
+    const std::optional<UserProfile> &profile = m_auth.profile();
+    if (!profile) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const QString name = profile->displayName();
+    m_name->setText(name.isEmpty() ? QStringLiteral("کاربر تارول") : name);
+    const QString joined = formatJalaliDate(profile->createdAt);
+    m_since->setText(QStringLiteral("عضو از ") + joined);
+
+    m_phone->setValue(profile->phone.value_or(kMissing));
+    const bool bale = profile->contactType == QStringLiteral("bale");
+    m_messenger->setIcon(bale ? Icon::chat : Icon::telegram);
+    m_messenger->setLabel(bale ? QStringLiteral("بله") : QStringLiteral("تلگرام"));
+    m_messenger->setValue(profile->contactId.value_or(kMissing));
+    m_joined->setValue(joined);
+
+    m_purchaseCount->setText(formatPersianNumber(profile->purchaseCount));
+    m_totalSpent->setText(formatToman(profile->totalSpent));
+    m_stack->setCurrentIndex(1);
+}
+
+} // namespace tarovel

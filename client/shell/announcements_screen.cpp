@@ -1,0 +1,192 @@
+#include "announcements_screen.h"
+
+#include "announcement_card.h"
+
+#include "client/core/api_error.h"
+#include "client/ui/empty_state.h"
+#include "client/ui/error_state.h"
+#include "client/ui/loading_spinner.h"
+#include "client/ui/page_body.h"
+#include "client/ui/page_header.h"
+#include "client/ui/section_page.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcAnnouncements, "tarovel.shell.announcements")
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kSpinnerMargin = 48;
+constexpr int kCardGap = 12;
+
+const QString kTitle = QStringLiteral("اطلاعیه\u200cها");
+const QString kSubtitle =
+    QStringLiteral("اطلاع\u200cرسانی\u200cهای تارول؛ همهٔ اطلاعیه\u200cهای قبلی هم اینجا می\u200cمانند");
+const QString kEmptyTitle = QStringLiteral("فعلاً اطلاعیه\u200cای نیست");
+const QString kEmptyMessage = QStringLiteral("هر خبری که لازم باشد بدانید، همین\u200cجا برایتان می\u200cآید.");
+// For every failure that is not the API client's own (a wrongly shaped
+// answer above all): never the internal detail, which only the log gets.
+const QString kLoadFailedText = QStringLiteral("دریافت اطلاعیه\u200cها ممکن نشد.");
+
+// The page column places its children within its preferred height when that
+// is the smaller, and a wrapping text prefers the height of a single line, so
+// a long body would be cut. Preferring the height at the narrowest width
+// keeps the preferred height from ever being the smaller one.
+class PageContent : public QWidget
+{
+public:
+    explicit PageContent(QWidget *look)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(look);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QWidget::sizeHint();
+        return {hint.width(), std::max(hint.height(), heightForWidth(minimumSizeHint().width()))};
+    }
+};
+
+QWidget *makeSpinnerBlock()
+{
+    auto *block = new QWidget;
+    block->setObjectName(QStringLiteral("loadingBlock"));
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, kSpinnerMargin, 0, kSpinnerMargin);
+    column->setSpacing(0);
+    column->addWidget(new LoadingSpinner, 0, Qt::AlignHCenter);
+    return block;
+}
+
+} // namespace
+
+AnnouncementsScreen::AnnouncementsScreen(ApiClient &api, std::function<void()> onRead, QWidget *parent)
+    : QWidget(parent)
+    , m_service(api)
+    , m_onRead(std::move(onRead))
+    , m_body(new PageBody(PageBody::kNarrow))
+    , m_page(new SectionPage(kTitle, m_body, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_page);
+    m_body->addChild(new PageHeader(kTitle, kSubtitle));
+
+    connect(m_body, &PageBody::refreshRequested, this, [this] { loadAnnouncements(); });
+    // Only while the page is visible, so a hidden section never answers it.
+    auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WindowShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { loadAnnouncements(); });
+
+    loadAnnouncements();
+}
+
+AnnouncementsScreen::~AnnouncementsScreen() = default;
+
+QCoro::Task<> AnnouncementsScreen::loadAnnouncements()
+{
+    QPointer self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    std::optional<AnnouncementFeed> feed;
+    std::optional<QString> error;
+    try {
+        feed = co_await m_service.fetchAnnouncements();
+    } catch (const ApiError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        qCDebug(lcAnnouncements) << "announcements unreadable:" << e.what();
+        error = kLoadFailedText;
+    } catch (...) {
+        error = kLoadFailedText;
+    }
+    if (!self)
+        co_return;
+    m_error = error;
+    if (feed) {
+        m_items = std::move(feed->items);
+        // Replaced, not merged: what the server now reports read loses its mark.
+        m_unreadIds.clear();
+        for (const Announcement &item : std::as_const(m_items)) {
+            if (item.unread)
+                m_unreadIds.insert(item.id);
+        }
+    }
+    m_loading = false;
+    rebuild();
+    if (feed)
+        markShownAnnouncementsRead();
+}
+
+QCoro::Task<> AnnouncementsScreen::markShownAnnouncementsRead()
+{
+    if (m_unreadIds.isEmpty())
+        co_return;
+    // Copied first: the page may be gone by the time the server answers.
+    const std::function<void()> onRead = m_onRead;
+    // Any failure is silent: the shell keeps its count until its next refresh.
+    try {
+        co_await m_service.markAllAnnouncementsRead();
+    } catch (const ApiError &e) {
+        qCDebug(lcAnnouncements) << "marking announcements read failed, status" << e.statusCode().value_or(0);
+        co_return;
+    } catch (const std::exception &e) {
+        qCDebug(lcAnnouncements) << "marking announcements read failed:" << e.what();
+        co_return;
+    } catch (...) {
+        co_return;
+    }
+    if (onRead)
+        onRead();
+}
+
+void AnnouncementsScreen::rebuild()
+{
+    if (m_content) {
+        // Deleted later: a retry runs from inside the error look's own button.
+        m_body->removeChild(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    m_content = new PageContent(buildContent());
+    m_body->addChild(m_content);
+    // At once, not on the layout's next turn, so no frame shows the page bare.
+    m_content->show();
+    emit changed();
+}
+
+QWidget *AnnouncementsScreen::buildContent()
+{
+    if (m_loading)
+        return makeSpinnerBlock();
+    if (m_error)
+        return new ErrorState(*m_error, [this] { loadAnnouncements(); });
+    if (m_items.isEmpty())
+        return new EmptyState(Icon::campaign, kEmptyTitle, kEmptyMessage);
+
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("announcementList"));
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const Announcement &item : std::as_const(m_items)) {
+        column->addWidget(new AnnouncementCard(item, m_unreadIds.contains(item.id)));
+        column->addSpacing(kCardGap);
+    }
+    return list;
+}
+
+} // namespace tarovel

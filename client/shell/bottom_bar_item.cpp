@@ -1,0 +1,202 @@
+#include "bottom_bar_item.h"
+
+#include "eased_value.h"
+
+#include "client/ui/app_palette.h"
+#include "client/ui/ink_ripple.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/selectable_button_accessible.h"
+#include "client/ui/shadow_cache.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kAnimationMs = 240;
+constexpr qreal kIconPx = 21;
+constexpr int kLabelGap = 4;
+constexpr qreal kLabelPx = 11;
+constexpr qreal kLabelLineHeight = 1.2;
+constexpr int kLabelWeight = 600;
+constexpr int kSelectedLabelWeight = 800;
+constexpr int kLabelLines = 2;
+constexpr qreal kInkRadius = 34;
+
+const BoxShadow &pillShadow()
+{
+    static const BoxShadow shadow{QColor(0x6C, 0x35, 0xF2, 64), QPointF(0, 4), 10, 0};
+    return shadow;
+}
+
+// Flutter's easeOutCubic; QEasingCurve::OutCubic is a slightly different curve.
+QEasingCurve easeOutCubic()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+BottomBarItem::BottomBarItem(const QString &label, Icon icon, Icon selectedIcon, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_label(label)
+    , m_icon(icon)
+    , m_selectedIcon(selectedIcon)
+{
+    announceAsSelectableButton(this);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_selection = new EasedValue(kAnimationMs, easeOutCubic(), this);
+    m_ink = new InkRipple(this);
+    connect(this, &QAbstractButton::clicked, this, &BottomBarItem::tapped);
+}
+
+void BottomBarItem::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setChecked(selected);
+    m_selection->animateTo(selected ? 1.0 : 0.0);
+}
+
+qreal BottomBarItem::pillWidth() const
+{
+    return EasedValue::lerp(kPillWidth, kPillSelectedWidth, m_selection->value());
+}
+
+QSize BottomBarItem::sizeHint() const
+{
+    return {72, kColumnHeight};
+}
+
+QSize BottomBarItem::minimumSizeHint() const
+{
+    return {kPillSelectedWidth, kColumnHeight};
+}
+
+QRectF BottomBarItem::pillRect() const
+{
+    // The column is centred in whatever height the bar gives the item.
+    const qreal top = (height() - kColumnHeight) / 2.0;
+    const qreal w = pillWidth();
+    return {(width() - w) / 2, top, w, qreal(kPillHeight)};
+}
+
+void BottomBarItem::paintEvent(QPaintEvent *)
+{
+    const AppPalette &p = AppPalette::current();
+    const qreal s = m_selection->value();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath ink;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    ink.addEllipse(centre, kInkRadius, kInkRadius);
+    m_ink->paint(painter, ink, p.accentSoft);
+
+    const QRectF pill = pillRect();
+    const qreal radius = pill.height() / 2;
+    if (s > 0) {
+        BoxShadow shadow = pillShadow();
+        shadow.color.setAlphaF(shadow.color.alphaF() * s);
+        ShadowCache::paint(painter, pill, radius, shadow);
+        QPainterPath shape;
+        shape.addRoundedRect(pill, radius, radius);
+        painter.setOpacity(s);
+        painter.fillPath(shape, AppPalette::brandGradient().across(pill));
+        painter.setOpacity(1);
+    }
+
+    // The glyphs cross-fade: the plain one in the muted colour out, the
+    // selected one in white in.
+    const QRectF glyph((width() - kIconPx) / 2, pill.top() + (kPillHeight - kIconPx) / 2, kIconPx, kIconPx);
+    if (s < 1) {
+        painter.setOpacity(1 - s);
+        Icons::paint(painter, m_icon, glyph, kIconPx, p.textMuted);
+    }
+    if (s > 0) {
+        painter.setOpacity(s);
+        Icons::paint(painter, m_selectedIcon, glyph, kIconPx, Qt::white);
+    }
+    painter.setOpacity(1);
+
+    const QFont font = KitLabel::kitFont(kLabelPx, s >= 0.5 ? kSelectedLabelWeight : kLabelWeight);
+    painter.setFont(font);
+    painter.setPen(EasedValue::mix(p.textMuted, p.accent, s));
+    const qreal lineStep = kLabelPx * kLabelLineHeight;
+    const QRectF textBox(2, pill.bottom() + kLabelGap, width() - 4, lineStep * kLabelLines);
+    QTextLayout layout(m_label, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setTextDirection(layoutDirection());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QFontMetricsF metrics(font);
+    qreal y = 0;
+    int lines = 0;
+    while (lines < kLabelLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(textBox.width());
+        line.setPosition(QPointF(0, y + (lineStep - metrics.height()) / 2));
+        y += lineStep;
+        ++lines;
+    }
+    layout.endLayout();
+    painter.save();
+    painter.setClipRect(textBox.adjusted(0, 0, 0, 2));
+    layout.draw(&painter, textBox.topLeft());
+    painter.restore();
+
+    if (m_keyboardFocus) {
+        painter.setPen(QPen(p.accent, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(pill.adjusted(-3, -3, 3, 3), radius + 3, radius + 3);
+    }
+}
+
+void BottomBarItem::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    // Only keyboard travel shows the ring; a window taking focus does not.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    update();
+}
+
+void BottomBarItem::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
+}
+
+void BottomBarItem::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_ink->press(event->position());
+    QAbstractButton::mousePressEvent(event);
+}
+
+void BottomBarItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_ink->release();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+} // namespace tarovel

@@ -1,0 +1,139 @@
+#include "shell_app_bar.h"
+
+#include "client/ui/app_palette.h"
+#include "client/ui/icon_action.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/window_layers.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kLeadingInset = 6;
+constexpr int kTitleGap = 4;
+constexpr int kTrailingSpace = 8;
+constexpr qreal kTitlePx = 15;
+constexpr int kTitleWeight = 800;
+constexpr qreal kMenuIconPx = 24;
+constexpr qreal kDotPx = 9;
+
+// The menu glyph in the text colour, with the danger dot at its top corner
+// while gifts, invitations or announcements wait.
+class MenuGlyph : public QWidget
+{
+public:
+    explicit MenuGlyph(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(int(kMenuIconPx) + 4, int(kMenuIconPx) + 4);
+    }
+
+    void setDot(bool dot)
+    {
+        m_dot = dot;
+        update();
+    }
+    bool dot() const { return m_dot; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &p = AppPalette::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF glyph(2, 2, kMenuIconPx, kMenuIconPx);
+        Icons::paint(painter, Icon::menu, glyph, kMenuIconPx, p.text);
+        if (!m_dot)
+            return;
+        const qreal x = isRightToLeft() ? 0 : width() - kDotPx;
+        painter.setPen(QPen(p.surface, 1.5));
+        painter.setBrush(p.danger);
+        painter.drawEllipse(QRectF(x, 0, kDotPx, kDotPx));
+    }
+
+private:
+    bool m_dot = false;
+};
+
+} // namespace
+
+ShellAppBar::ShellAppBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shellAppBar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(WindowLayers::kTitleBarHeight + kBarHeight);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kLeadingInset, WindowLayers::kTitleBarHeight, kTrailingSpace, 1);
+    row->setSpacing(0);
+
+    m_leading = new IconAction(Icon::menu, QStringLiteral("منو"));
+    m_leading->setObjectName(QStringLiteral("appBarLeading"));
+    m_menuGlyph = new MenuGlyph;
+    m_leading->setIconWidget(m_menuGlyph);
+    m_leading->setAction([this] {
+        if (m_back)
+            emit backTapped();
+        else
+            emit menuTapped();
+    });
+    row->addWidget(m_leading, 0, Qt::AlignVCenter);
+    row->addSpacing(kTitleGap);
+
+    m_title = new KitLabel;
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setPixelSize(kTitlePx);
+    m_title->setWeight(kTitleWeight);
+    m_title->setMaxLines(2);
+    m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_title->setColor(paletteSlot(&AppPalette::text));
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+}
+
+void ShellAppBar::showMain(const QString &title, bool menuDot)
+{
+    m_title->setText(title);
+    if (m_back) {
+        m_back = false;
+        m_menuGlyph = new MenuGlyph;
+        m_leading->setIconWidget(m_menuGlyph);
+        m_leading->setTooltipText(QStringLiteral("منو"));
+    }
+    static_cast<MenuGlyph *>(m_menuGlyph)->setDot(menuDot);
+}
+
+void ShellAppBar::showSecondary(const QString &title)
+{
+    m_title->setText(title);
+    if (m_back)
+        return;
+    m_back = true;
+    // The arrow points to the reading start: right in right to left.
+    m_leading->setIconWidget(nullptr);
+    m_menuGlyph = nullptr;
+    m_leading->setIcon(isRightToLeft() ? Icon::arrowForward : Icon::arrowBack);
+    m_leading->setTooltipText(QStringLiteral("بازگشت"));
+}
+
+QString ShellAppBar::title() const
+{
+    return m_title->text();
+}
+
+bool ShellAppBar::showsMenuDot() const
+{
+    return !m_back && m_menuGlyph && static_cast<MenuGlyph *>(m_menuGlyph)->dot();
+}
+
+void ShellAppBar::paintEvent(QPaintEvent *)
+{
+    const AppPalette &p = AppPalette::current();
+    QPainter painter(this);
+    painter.fillRect(rect(), p.surface);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), p.divider);
+}
+
+} // namespace tarovel

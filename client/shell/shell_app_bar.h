@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tarovel {
+
+class IconAction;
+class KitLabel;
+
+// The phone layout's app bar, under the window's title bar: the section's
+// title, led by the menu button (with a dot while something waits) on the
+// main sections, or by a back button on a secondary section.
+class ShellAppBar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 60;
+
+    explicit ShellAppBar(QWidget *parent = nullptr);
+
+    // A main section: the menu button leads.
+    void showMain(const QString &title, bool menuDot);
+    // A secondary section kept from a wider window: the back button leads.
+    void showSecondary(const QString &title);
+
+    QString title() const;
+    bool showsBack() const { return m_back; }
+    bool showsMenuDot() const;
+    IconAction *leading() const { return m_leading; }
+
+signals:
+    void menuTapped();
+    void backTapped();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    IconAction *m_leading;
+    QWidget *m_menuGlyph;
+    KitLabel *m_title;
+    bool m_back = false;
+};
+
+} // namespace tarovel

@@ -1,0 +1,255 @@
+#include "shell_menu_sheet.h"
+
+#include "menu_tile.h"
+#include "shell_divider.h"
+
+#include "client/core/persian_format.h"
+#include "client/ui/app_logo.h"
+#include "client/ui/app_palette.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/sheet_handle.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kHeaderPadH = 20;
+constexpr int kHeaderPadTop = 10;
+constexpr int kHeaderPadBottom = 20;
+constexpr int kHandleGap = 16;
+constexpr int kLogoPx = 34;
+constexpr int kLogoTilePad = 6;
+constexpr qreal kLogoTileRadius = 14;
+constexpr int kLogoGap = 12;
+constexpr qreal kNamePx = 16;
+constexpr int kNameWeight = 900;
+constexpr qreal kPhonePx = 12.5;
+constexpr int kPhoneWeight = 500;
+constexpr int kTilesPadH = 12;
+constexpr int kTilesPadTop = 10;
+constexpr int kTilesPadBottom = 16;
+constexpr int kTileGap = 2;
+constexpr int kDividerInset = 24;
+constexpr int kDividerSpace = 8;
+
+// The logo sits on a small white rounded tile so it reads on the gradient.
+class LogoTile : public QWidget
+{
+public:
+    LogoTile()
+    {
+        setFixedSize(kLogoPx + 2 * kLogoTilePad, kLogoPx + 2 * kLogoTilePad);
+        auto *logo = new AppLogo(kLogoPx, this);
+        logo->move(kLogoTilePad, kLogoTilePad);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()), kLogoTileRadius, kLogoTileRadius);
+    }
+};
+
+// The gradient header; its top corners follow the sheet's.
+class MenuHeader : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        const qreal d = 2 * ShellMenuSheet::kTopRadius;
+        QPainterPath shape;
+        shape.moveTo(r.left(), r.bottom() + 1);
+        shape.lineTo(r.left(), r.top() + ShellMenuSheet::kTopRadius);
+        shape.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+        shape.lineTo(r.right() - ShellMenuSheet::kTopRadius, r.top());
+        shape.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+        shape.lineTo(r.right(), r.bottom() + 1);
+        shape.closeSubpath();
+        p.fillPath(shape, AppPalette::brandGradient().across(r));
+    }
+};
+
+// Tiles in their order, by section.
+constexpr std::array<PanelSection, 8> kTileOrder{PanelSection::gifts,        PanelSection::organisation,
+                                                 PanelSection::invoices,     PanelSection::announcements,
+                                                 PanelSection::payments,     PanelSection::chatBackup,
+                                                 PanelSection::proxy,        PanelSection::support};
+
+} // namespace
+
+ShellMenuSheet::ShellMenuSheet(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shellMenuSheet"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    m_column = new QWidget;
+    m_column->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, kTilesPadBottom);
+    column->setSpacing(0);
+
+    auto *header = new MenuHeader;
+    header->setObjectName(QStringLiteral("menuHeader"));
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(kHeaderPadH, kHeaderPadTop, kHeaderPadH, kHeaderPadBottom);
+    headerColumn->setSpacing(0);
+    auto *handle = new SheetHandle;
+    handle->setColor(fixedColor(QColor(255, 255, 255, 89)));
+    headerColumn->addWidget(handle);
+    headerColumn->addSpacing(kHandleGap);
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(0);
+    identity->addWidget(new LogoTile, 0, Qt::AlignVCenter);
+    identity->addSpacing(kLogoGap);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_name = new KitLabel;
+    m_name->setObjectName(QStringLiteral("menuUserName"));
+    m_name->setPixelSize(kNamePx);
+    m_name->setWeight(kNameWeight);
+    m_name->setMaxLines(1);
+    m_name->setColor(fixedColor(Qt::white));
+    texts->addWidget(m_name);
+    m_phone = new KitLabel;
+    m_phone->setObjectName(QStringLiteral("menuUserPhone"));
+    m_phone->setPixelSize(kPhonePx);
+    m_phone->setWeight(kPhoneWeight);
+    m_phone->setMaxLines(1);
+    m_phone->setColor(fixedColor(QColor(255, 255, 255, 204)));
+    texts->addWidget(m_phone);
+    identity->addLayout(texts, 1);
+    headerColumn->addLayout(identity);
+    column->addWidget(header);
+
+    auto *tiles = new QVBoxLayout;
+    tiles->setContentsMargins(kTilesPadH, kTilesPadTop, kTilesPadH, 0);
+    tiles->setSpacing(kTileGap);
+    for (std::size_t i = 0; i < kTileOrder.size(); ++i) {
+        const PanelSection section = kTileOrder[i];
+        auto *tile = new MenuTile(sectionIcon(section), sectionLabel(section));
+        tile->setObjectName(QStringLiteral("menuTile%1").arg(indexOf(section)));
+        m_tiles[std::size_t(indexOf(section) - kMainSectionCount)] = tile;
+        tiles->addWidget(tile);
+    }
+    column->addLayout(tiles);
+    column->addSpacing(kDividerSpace);
+    column->addWidget(new ShellDivider(kDividerInset));
+    column->addSpacing(kDividerSpace);
+    m_signOut = new MenuTile(Icon::logout, QStringLiteral("خروج"));
+    m_signOut->setObjectName(QStringLiteral("menuSignOut"));
+    m_signOut->setColor(paletteSlot(&AppPalette::danger));
+    auto *signOutRow = new QHBoxLayout;
+    signOutRow->setContentsMargins(kTilesPadH, 0, kTilesPadH, 0);
+    signOutRow->addWidget(m_signOut);
+    column->addLayout(signOutRow);
+
+    m_scroll->setWidget(m_column);
+    // setWidget() turns the fill on; the sheet paints its own surface.
+    m_column->setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    setUser({}, std::nullopt);
+}
+
+void ShellMenuSheet::setUser(const QString &name, const std::optional<QString> &phone)
+{
+    m_name->setText(name);
+    // An isolate keeps the number's own left-to-right order inside the
+    // right-to-left column.
+    m_phone->setText(phone ? QStringLiteral("\u2066") + *phone + QStringLiteral("\u2069") : QString());
+    m_phone->setVisible(phone.has_value());
+    updateGeometry();
+}
+
+void ShellMenuSheet::setBadges(int gifts, int invites, int unread, bool proxyOn)
+{
+    const auto count = [](MenuTile *tile, int n) {
+        if (n > 0)
+            tile->setBadge(formatPersianNumber(n), Tone::danger);
+        else
+            tile->clearBadge();
+    };
+    count(tile(indexOf(PanelSection::gifts)), gifts);
+    count(tile(indexOf(PanelSection::organisation)), invites);
+    count(tile(indexOf(PanelSection::announcements)), unread);
+    MenuTile *proxy = tile(indexOf(PanelSection::proxy));
+    if (proxyOn)
+        proxy->setBadge(QStringLiteral("روشن"), Tone::success, true);
+    else
+        proxy->clearBadge();
+    proxy->setIcon(sectionIcon(PanelSection::proxy, false, proxyOn));
+}
+
+MenuTile *ShellMenuSheet::tile(int index) const
+{
+    if (index < kMainSectionCount || index >= kPanelSectionCount)
+        return nullptr;
+    return m_tiles[std::size_t(index - kMainSectionCount)];
+}
+
+QList<MenuTile *> ShellMenuSheet::tiles() const
+{
+    QList<MenuTile *> list;
+    for (PanelSection section : kTileOrder)
+        list.append(tile(indexOf(section)));
+    return list;
+}
+
+int ShellMenuSheet::heightForWidth(int width) const
+{
+    QLayout *layout = m_column->layout();
+    layout->activate();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+QSize ShellMenuSheet::sizeHint() const
+{
+    const int width = 420;
+    return {width, heightForWidth(width)};
+}
+
+void ShellMenuSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const qreal d = 2 * kTopRadius;
+    QPainterPath shape;
+    shape.moveTo(r.left(), r.bottom() + 1);
+    shape.lineTo(r.left(), r.top() + kTopRadius);
+    shape.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+    shape.lineTo(r.right() - kTopRadius, r.top());
+    shape.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+    shape.lineTo(r.right(), r.bottom() + 1);
+    shape.closeSubpath();
+    p.fillPath(shape, AppPalette::current().surface);
+}
+
+} // namespace tarovel

@@ -1,0 +1,176 @@
+#include "side_rail.h"
+
+#include "rail_item.h"
+#include "shell_divider.h"
+
+#include "client/core/persian_format.h"
+#include "client/ui/app_palette.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/window_layers.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tarovel {
+
+namespace {
+
+constexpr int kTopGap = 12;
+constexpr int kBottomGap = 12;
+constexpr int kFullPadH = 12;
+constexpr int kCompactPadH = 6;
+constexpr int kItemGap = 4;
+constexpr int kGroupGap = 10;
+constexpr int kFooterGap = 10;
+constexpr qreal kNamePx = 13;
+constexpr int kNameWeight = 800;
+constexpr int kNameInset = 14;
+constexpr int kNameGap = 6;
+
+} // namespace
+
+SideRail::SideRail(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sideRail"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(0);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *listWidget = new QWidget;
+    listWidget->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(listWidget);
+    m_list->setSpacing(kItemGap);
+    m_list->setAlignment(Qt::AlignTop);
+
+    for (int i = 0; i < kPanelSectionCount; ++i) {
+        const PanelSection section = panelSectionAt(i);
+        auto *item = new RailItem(sectionIcon(section), sectionLabel(section));
+        item->setObjectName(QStringLiteral("railItem%1").arg(i));
+        connect(item, &RailItem::tapped, this, [this, i] { emit sectionTapped(i); });
+        m_items[std::size_t(i)] = item;
+        if (i == kMainSectionCount) {
+            m_list->addSpacing(kGroupGap - kItemGap);
+            m_list->addWidget(new ShellDivider);
+            m_list->addSpacing(kGroupGap - kItemGap);
+        }
+        m_list->addWidget(item);
+    }
+    m_scroll->setWidget(listWidget);
+    // setWidget() turns the fill on; the rail paints its own surface.
+    listWidget->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(new ShellDivider);
+
+    auto *footerWidget = new QWidget;
+    m_footer = new QVBoxLayout(footerWidget);
+    m_footer->setSpacing(0);
+    m_name = new KitLabel;
+    m_name->setObjectName(QStringLiteral("railUserName"));
+    m_name->setPixelSize(kNamePx);
+    m_name->setWeight(kNameWeight);
+    m_name->setMaxLines(2);
+    m_name->setColor(paletteSlot(&AppPalette::text));
+    // Lined up with the entries' glyphs.
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setContentsMargins(kNameInset - kFullPadH, 0, kNameInset - kFullPadH, 0);
+    nameRow->addWidget(m_name);
+    m_footer->addLayout(nameRow);
+    m_footer->addSpacing(kNameGap);
+    m_signOut = new RailItem(Icon::logout, QStringLiteral("خروج"));
+    m_signOut->setObjectName(QStringLiteral("railSignOut"));
+    m_signOut->setColor(paletteSlot(&AppPalette::danger));
+    connect(m_signOut, &RailItem::tapped, this, &SideRail::signOutTapped);
+    m_footer->addWidget(m_signOut);
+    column->addWidget(footerWidget);
+
+    refresh();
+}
+
+void SideRail::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    refresh();
+}
+
+void SideRail::setSelectedSection(int index)
+{
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    refresh();
+}
+
+void SideRail::setBadges(int gifts, int invites, int unread, bool proxyOn)
+{
+    if (gifts == m_gifts && invites == m_invites && unread == m_unread && proxyOn == m_proxyOn)
+        return;
+    m_gifts = gifts;
+    m_invites = invites;
+    m_unread = unread;
+    m_proxyOn = proxyOn;
+    refresh();
+}
+
+void SideRail::setUserName(const QString &name)
+{
+    m_name->setText(name);
+}
+
+void SideRail::refresh()
+{
+    const int padH = m_compact ? kCompactPadH : kFullPadH;
+    // The window's title bar lies over the top of the rail.
+    layout()->setContentsMargins(0, WindowLayers::kTitleBarHeight + kTopGap, 0, 0);
+    m_list->setContentsMargins(padH, 0, padH, kFooterGap);
+    m_footer->setContentsMargins(padH, kFooterGap, padH, kBottomGap);
+    m_name->setVisible(!m_compact);
+
+    const auto countBadge = [](RailItem *item, int count) {
+        if (count > 0)
+            item->setBadge(formatPersianNumber(count), Tone::danger);
+        else
+            item->clearBadge();
+    };
+    for (int i = 0; i < kPanelSectionCount; ++i) {
+        RailItem *item = m_items[std::size_t(i)];
+        const PanelSection section = panelSectionAt(i);
+        const bool selected = i == m_selected;
+        item->setCompact(m_compact);
+        item->setSelected(selected);
+        item->setIcon(sectionIcon(section, selected, m_proxyOn));
+        item->setLabel(m_compact ? compactSectionLabel(section) : sectionLabel(section));
+    }
+    countBadge(m_items[std::size_t(indexOf(PanelSection::gifts))], m_gifts);
+    countBadge(m_items[std::size_t(indexOf(PanelSection::organisation))], m_invites);
+    countBadge(m_items[std::size_t(indexOf(PanelSection::announcements))], m_unread);
+    RailItem *proxy = m_items[std::size_t(indexOf(PanelSection::proxy))];
+    if (m_proxyOn && !m_compact)
+        proxy->setBadge(QStringLiteral("روشن"), Tone::success, true);
+    else
+        proxy->clearBadge();
+    m_signOut->setCompact(m_compact);
+}
+
+void SideRail::paintEvent(QPaintEvent *)
+{
+    const AppPalette &p = AppPalette::current();
+    QPainter painter(this);
+    painter.fillRect(rect(), p.surface);
+    // The line runs along the edge that faces the pages.
+    const int x = isRightToLeft() ? 0 : width() - 1;
+    painter.fillRect(QRect(x, 0, 1, height()), p.divider);
+}
+
+} // namespace tarovel

@@ -1,0 +1,465 @@
+#include "client/core/child_process.h"
+#include "client/proxy/proxy_core.h"
+#include "client/proxy/proxy_text_error.h"
+#include "client/proxy/running_core.h"
+
+#include "tests/support/await_task.h"
+
+#include "tests/support/test_panel_server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kV2ray = QStringLiteral("/usr/bin/v2ray");
+const QString kUuid = QStringLiteral("27848739-7e62-4138-9fd3-098a63964b6b");
+const QStringList kCommandLine{QStringLiteral("run"), QStringLiteral("-format"), QStringLiteral("json"),
+                               QStringLiteral("-config"), QStringLiteral("stdin:")};
+// The panel's domain in these configurations: it resolves nowhere, so a
+// request for it only arrives by the proxy server's redirect.
+const QString kPanelDomain = QStringLiteral("panel.test");
+constexpr int kStartLimitMs = 10000;
+
+QString adapterPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../out/TarovelCore"));
+}
+
+quint16 freePort()
+{
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost, 0);
+    return listener.serverPort();
+}
+
+QJsonObject vlessOutbound(quint16 serverPort, const QJsonObject &stream, const QJsonObject &userExtra = {})
+{
+    QJsonObject user{{QStringLiteral("id"), kUuid}, {QStringLiteral("encryption"), QStringLiteral("none")}};
+    for (auto it = userExtra.begin(); it != userExtra.end(); ++it)
+        user.insert(it.key(), it.value());
+    const QJsonObject server{{QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+                             {QStringLiteral("port"), serverPort},
+                             {QStringLiteral("users"), QJsonArray{user}}};
+    return {{QStringLiteral("protocol"), QStringLiteral("vless")},
+            {QStringLiteral("settings"), QJsonObject{{QStringLiteral("vnext"), QJsonArray{server}}}},
+            {QStringLiteral("streamSettings"), stream},
+            {QStringLiteral("tag"), QStringLiteral("proxy")}};
+}
+
+QJsonObject tcpStream(const QString &security = QStringLiteral("none"))
+{
+    return {{QStringLiteral("network"), QStringLiteral("tcp")}, {QStringLiteral("security"), security}};
+}
+
+// The client's layout: an HTTP inbound, the link's outbound for the panel's
+// domain, direct for the rest.
+QByteArray clientConfig(quint16 inboundPort, const QJsonObject &outbound, const QJsonObject &extra = {})
+{
+    const QJsonObject inbound{{QStringLiteral("listen"), QStringLiteral("127.0.0.1")},
+                              {QStringLiteral("port"), inboundPort},
+                              {QStringLiteral("protocol"), QStringLiteral("http")},
+                              {QStringLiteral("settings"), QJsonObject()}};
+    const QJsonObject direct{{QStringLiteral("protocol"), QStringLiteral("freedom")},
+                             {QStringLiteral("tag"), QStringLiteral("direct")}};
+    const QJsonArray rules{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("field")},
+                    {QStringLiteral("domain"), QJsonArray{QStringLiteral("domain:") + kPanelDomain}},
+                    {QStringLiteral("outboundTag"), QStringLiteral("proxy")}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("field")},
+                    {QStringLiteral("network"), QStringLiteral("tcp,udp")},
+                    {QStringLiteral("outboundTag"), QStringLiteral("direct")}}};
+    QJsonObject config{
+        {QStringLiteral("log"), QJsonObject{{QStringLiteral("loglevel"), QStringLiteral("warning")}}},
+        {QStringLiteral("inbounds"), QJsonArray{inbound}},
+        {QStringLiteral("outbounds"), QJsonArray{outbound, direct}},
+        {QStringLiteral("routing"),
+         QJsonObject{{QStringLiteral("domainStrategy"), QStringLiteral("AsIs")}, {QStringLiteral("rules"), rules}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        config.insert(it.key(), it.value());
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
+}
+
+// A vless server that sends everything it carries to the panel.
+QByteArray serverConfig(quint16 port, quint16 panelPort)
+{
+    const QJsonObject inbound{
+        {QStringLiteral("listen"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("protocol"), QStringLiteral("vless")},
+        {QStringLiteral("settings"),
+         QJsonObject{{QStringLiteral("clients"), QJsonArray{QJsonObject{{QStringLiteral("id"), kUuid}}}},
+                     {QStringLiteral("decryption"), QStringLiteral("none")}}},
+        {QStringLiteral("streamSettings"), tcpStream()}};
+    const QJsonObject redirect{
+        {QStringLiteral("protocol"), QStringLiteral("freedom")},
+        {QStringLiteral("settings"),
+         QJsonObject{{QStringLiteral("redirect"), QStringLiteral("127.0.0.1:%1").arg(panelPort)}}}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("inbounds"), QJsonArray{inbound}},
+                                     {QStringLiteral("outbounds"), QJsonArray{redirect}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Kills what still runs when a test is done with it.
+struct KillOnRelease
+{
+    void operator()(QProcess *process) const
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+        delete process;
+    }
+};
+using Process = std::unique_ptr<QProcess, KillOnRelease>;
+
+// A process as the client starts its core: empty environment, tied to us.
+Process startProcess(const QString &program, const QStringList &arguments, const QByteArray &input)
+{
+    Process process(new QProcess);
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessEnvironment(QProcessEnvironment());
+    process->setWorkingDirectory(QDir::rootPath());
+    tarovel::prepareChildProcess(*process);
+    process->start();
+    if (!process->waitForStarted(kStartLimitMs))
+        return process;
+    process->write(input);
+    process->closeWriteChannel();
+    return process;
+}
+
+bool hasEnded(QProcess &process, int limitMs)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(limitMs);
+}
+
+bool isReadiness(QByteArray line, const QByteArray &marker)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line.contains(marker) && line.endsWith(" started");
+}
+
+// The first line of standard output that says the core is ready, or none
+// when the process ends first or the time is up.
+std::optional<QByteArray> waitForReadiness(QProcess &process, const QByteArray &marker = "core: Xray",
+                                           int limitMs = kStartLimitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().chopped(1);
+            if (isReadiness(line, marker))
+                return line;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return std::nullopt;
+        process.waitForReadyRead(50);
+    }
+    return std::nullopt;
+}
+
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd > 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z';
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
+// Status of a GET through the HTTP proxy on proxyPort; 0 without an answer.
+int getThroughProxy(quint16 proxyPort, const QUrl &url)
+{
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(kStartLimitMs))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+class TestTarovelCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void refusesAnyOtherCommandLine_data();
+    void refusesAnyOtherCommandLine();
+    void refusesWhatV2rayWouldIgnore_data();
+    void refusesWhatV2rayWouldIgnore();
+    void carriesTheConfigurationAndAnswersOnItsPort_data();
+    void carriesTheConfigurationAndAnswersOnItsPort();
+    void unknownTransportEndsAtOnce();
+    void killingTheCoreLeavesNothingBehind();
+    void clientStartsItBesideTheProgram_data();
+    void clientStartsItBesideTheProgram();
+
+private:
+    void requireV2ray();
+};
+
+void TestTarovelCore::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(adapterPath()), "TarovelCore is not built");
+}
+
+void TestTarovelCore::requireV2ray()
+{
+    if (!QFileInfo::exists(kV2ray))
+        QSKIP("v2ray is not installed (scripts/setup installs it)");
+}
+
+void TestTarovelCore::refusesAnyOtherCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("only run") << QStringList{QStringLiteral("run")};
+    QTest::newRow("flags in another order")
+        << QStringList{QStringLiteral("run"), QStringLiteral("-config"), QStringLiteral("stdin:"),
+                       QStringLiteral("-format"), QStringLiteral("json")};
+    QTest::newRow("one more") << kCommandLine + QStringList{QStringLiteral("-test")};
+    QTest::newRow("v2ray's own") << QStringList{QStringLiteral("-config"), QStringLiteral("stdin:"),
+                                                QStringLiteral("-format"), QStringLiteral("json")};
+    QTest::newRow("another file") << QStringList{QStringLiteral("run"), QStringLiteral("-format"),
+                                                 QStringLiteral("json"), QStringLiteral("-config"),
+                                                 QStringLiteral("/etc/v2ray/config.json")};
+}
+
+void TestTarovelCore::refusesAnyOtherCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    auto process = startProcess(adapterPath(), arguments, clientConfig(freePort(), vlessOutbound(1, tcpStream())));
+    QVERIFY(hasEnded(*process, kStartLimitMs));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 2);
+    QCOMPARE(process->readAllStandardOutput(), QByteArray());
+}
+
+void TestTarovelCore::refusesWhatV2rayWouldIgnore_data()
+{
+    QTest::addColumn<QJsonObject>("outbound");
+    QTest::addColumn<bool>("runs");
+
+    const QJsonObject reality{{QStringLiteral("network"), QStringLiteral("tcp")},
+                              {QStringLiteral("security"), QStringLiteral("reality")},
+                              {QStringLiteral("realitySettings"),
+                               QJsonObject{{QStringLiteral("serverName"), QStringLiteral("example.com")},
+                                           {QStringLiteral("publicKey"), QStringLiteral("abc")}}}};
+    const QJsonObject vision{{QStringLiteral("flow"), QStringLiteral("xtls-rprx-vision")}};
+    QTest::newRow("REALITY") << vlessOutbound(1, reality) << false;
+    QTest::newRow("xtls") << vlessOutbound(1, tcpStream(QStringLiteral("xtls"))) << false;
+    QTest::newRow("empty security") << vlessOutbound(1, tcpStream(QString())) << false;
+    QTest::newRow("flow") << vlessOutbound(1, tcpStream(), vision) << false;
+    QTest::newRow("flow with tls") << vlessOutbound(1, tcpStream(QStringLiteral("tls")), vision) << false;
+    QTest::newRow("tls") << vlessOutbound(1, tcpStream(QStringLiteral("tls"))) << true;
+    QTest::newRow("no security") << vlessOutbound(1, QJsonObject{{QStringLiteral("network"), QStringLiteral("ws")}})
+                                 << true;
+    QTest::newRow("empty flow") << vlessOutbound(1, tcpStream(), QJsonObject{{QStringLiteral("flow"), QString()}})
+                                << true;
+}
+
+void TestTarovelCore::refusesWhatV2rayWouldIgnore()
+{
+    QFETCH(QJsonObject, outbound);
+    QFETCH(bool, runs);
+    if (runs)
+        requireV2ray();
+
+    auto process = startProcess(adapterPath(), kCommandLine, clientConfig(freePort(), outbound));
+    const std::optional<QByteArray> ready = waitForReadiness(*process);
+    QCOMPARE(bool(ready), runs);
+    if (runs)
+        return;
+    QVERIFY(hasEnded(*process, kStartLimitMs));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QVERIFY(process->exitCode() != 0);
+    // v2ray prints its banner first thing; nothing at all means it never ran.
+    QCOMPARE(process->readAllStandardOutput(), QByteArray());
+}
+
+void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::newRow("as the client writes it") << 0;
+    // More than a pipe holds at once: written from a separate writer.
+    QTest::newRow("larger than the pipe buffer") << 300 * 1024;
+}
+
+void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort()
+{
+    QFETCH(int, padding);
+    requireV2ray();
+
+    testsupport::TestPanelServer panel;
+    QVERIFY(panel.listen());
+    panel.on("GET", QStringLiteral("/ping"), testsupport::ScriptedAnswer::json(200, QByteArray("{}")));
+
+    const quint16 serverPort = freePort();
+    auto server = startProcess(kV2ray, {QStringLiteral("-config"), QStringLiteral("stdin:"), QStringLiteral("-format"),
+                                        QStringLiteral("json")},
+                               serverConfig(serverPort, panel.port()));
+    QVERIFY(waitForReadiness(*server, "V2Ray"));
+
+    QJsonObject extra;
+    if (padding)
+        extra.insert(QStringLiteral("padding"), QString(padding, QLatin1Char('x')));
+    const quint16 inboundPort = freePort();
+    auto core = startProcess(adapterPath(), kCommandLine,
+                             clientConfig(inboundPort, vlessOutbound(serverPort, tcpStream()), extra));
+    const std::optional<QByteArray> ready = waitForReadiness(*core);
+    QVERIFY2(ready, core->readAllStandardError().constData());
+    QVERIFY(ready->contains("core: Xray 4.34"));
+    QVERIFY(ready->endsWith(" started"));
+
+    // The panel's domain goes through the vless server, the rest directly.
+    QCOMPARE(getThroughProxy(inboundPort, QUrl(QStringLiteral("http://%1/api/app/ping").arg(kPanelDomain))), 200);
+    QCOMPARE(panel.requestCount(QStringLiteral("/ping")), 1);
+    QCOMPARE(getThroughProxy(inboundPort, panel.url(QStringLiteral("/ping"))), 200);
+    QCOMPARE(panel.requestCount(QStringLiteral("/ping")), 2);
+}
+
+void TestTarovelCore::unknownTransportEndsAtOnce()
+{
+    requireV2ray();
+    const QJsonObject grpc{{QStringLiteral("network"), QStringLiteral("grpc")},
+                           {QStringLiteral("security"), QStringLiteral("none")}};
+    auto process = startProcess(adapterPath(), kCommandLine, clientConfig(freePort(), vlessOutbound(1, grpc)));
+    QVERIFY(!waitForReadiness(*process, "core: Xray", 3000));
+    QCOMPARE(process->state(), QProcess::NotRunning);
+    QVERIFY(process->exitCode() != 0);
+}
+
+void TestTarovelCore::killingTheCoreLeavesNothingBehind()
+{
+    requireV2ray();
+    const quint16 inboundPort = freePort();
+    auto process = startProcess(adapterPath(), kCommandLine, clientConfig(inboundPort, vlessOutbound(1, tcpStream())));
+    QVERIFY(waitForReadiness(*process));
+    const qint64 pid = process->processId();
+
+    // The process the client holds is v2ray itself.
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    QVERIFY(name.open(QIODevice::ReadOnly));
+    QCOMPARE(name.readAll().trimmed(), QByteArray("v2ray"));
+    const QList<qint64> helpers = childrenOf(pid);
+    QVERIFY(!helpers.isEmpty());
+
+    process->kill();
+    QVERIFY(process->waitForFinished(3000));
+    for (const qint64 helper : helpers)
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(helper), 2000);
+    QTcpServer again;
+    QVERIFY(again.listen(QHostAddress::LocalHost, inboundPort));
+}
+
+void TestTarovelCore::clientStartsItBesideTheProgram_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("failure"); // empty: it starts
+    const QString ended = QStringLiteral("هستهٔ پروکسی اجرا نشد");
+    QTest::newRow("tcp") << QStringLiteral("type=tcp&security=none") << QString();
+    QTest::newRow("grpc") << QStringLiteral("type=grpc&security=none&serviceName=s") << ended;
+    QTest::newRow("REALITY") << QStringLiteral("type=tcp&security=reality&pbk=abc&sni=example.com") << ended;
+    QTest::newRow("flow") << QStringLiteral("type=tcp&security=tls&sni=example.com&flow=xtls-rprx-vision") << ended;
+}
+
+void TestTarovelCore::clientStartsItBesideTheProgram()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, failure);
+    requireV2ray();
+
+    testsupport::TestPanelServer panel;
+    QVERIFY(panel.listen());
+    panel.on("GET", QStringLiteral("/ping"), testsupport::ScriptedAnswer::json(200, QByteArray("{}")));
+    const quint16 serverPort = freePort();
+    auto server = startProcess(kV2ray, {QStringLiteral("-config"), QStringLiteral("stdin:"), QStringLiteral("-format"),
+                                        QStringLiteral("json")},
+                               serverConfig(serverPort, panel.port()));
+    QVERIFY(waitForReadiness(*server, "V2Ray"));
+
+    tarovel::ProxyCore::resetForTests();
+    tarovel::ProxyCore::setProgramFolderForTests(QFileInfo(adapterPath()).absolutePath());
+    const auto reset = qScopeGuard([] { tarovel::ProxyCore::resetForTests(); });
+    const QString link = QStringLiteral("vless://%1@127.0.0.1:%2?%3").arg(kUuid).arg(serverPort).arg(query);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::shared_ptr<tarovel::RunningCore> core;
+    QString failed;
+    try {
+        core = testsupport::await(tarovel::ProxyCore::start(link));
+    } catch (const tarovel::ProxyTextError &e) {
+        failed = e.message();
+    }
+    // Well inside the readiness wait: the rewritten line was recognised, or
+    // the refusal ended the core at once.
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failed, failure);
+    if (!core)
+        return;
+    QCOMPARE(getThroughProxy(core->port(), panel.url(QStringLiteral("/ping"))), 200);
+    testsupport::await(tarovel::ProxyCore::stop(core));
+    QVERIFY(core->exited());
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestTarovelCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tarovel_core.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarovel::coreadapter {
+
+// Empty when v2ray 4.34 carries the configuration as it is written; else why
+// it is refused. v2ray 4.34 reads REALITY settings and a user's "flow" without
+// complaint and then ignores them, sending the credential and the traffic
+// without the protection the link asked for, so those never reach it.
+QString refusalReason(const QByteArray &config);
+
+} // namespace tarovel::coreadapter
