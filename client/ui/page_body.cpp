@@ -33,9 +33,8 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
 
-    m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_columnWidget->setMaximumWidth(maxWidth);
+    m_columnWidget->setMaximumWidth(maxWidth + 2 * kPadSides);
     m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *row = new QHBoxLayout(m_content);
@@ -71,7 +70,7 @@ void PageBody::addSpacing(int height)
 void PageBody::setMaxWidth(int maxWidth)
 {
     m_maxWidth = maxWidth;
-    m_columnWidget->setMaximumWidth(maxWidth);
+    m_columnWidget->setMaximumWidth(maxWidth + 2 * kPadSides);
 }
 
 void PageBody::setBottomInset(int inset)
@@ -82,7 +81,10 @@ void PageBody::setBottomInset(int inset)
 
 void PageBody::applyPadding()
 {
-    m_content->layout()->setContentsMargins(kPadSides, kPadTop, kPadSides, kPadBottom + m_bottomInset);
+    // The side and bottom padding lie inside the column, so the shadows of the
+    // cards along its edges are painted there instead of being cut off.
+    m_content->layout()->setContentsMargins(0, kPadTop, 0, m_bottomInset);
+    m_column->setContentsMargins(kPadSides, 0, kPadSides, kPadBottom);
 }
 
 void PageBody::overscrolled(qreal amount)

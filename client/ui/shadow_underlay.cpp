@@ -49,6 +49,10 @@ bool ShadowUnderlay::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // An owner hidden before it was ever on screen gets no Hide event,
+        // only this one; without it the shadow would show on its own.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ZOrderChange:
             follow();
             break;
