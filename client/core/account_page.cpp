@@ -8,6 +8,7 @@
 #include "client/ui/info_row.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/page_body.h"
 #include "client/ui/page_header.h"
 #include "client/ui/panel_card.h"
@@ -83,8 +84,7 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addStretch(1);
-        KitLabel *caption = makeTileLabel(label, content);
-        texts->addWidget(caption);
+        texts->addWidget(makeKitLabel(label, kTileLabelPx, kTileLabelWeight, content, &AppPalette::textMuted));
         texts->addSpacing(kTileValueGap);
         m_value->setParent(content);
         m_value->setPixelSize(kTileValuePx);
@@ -104,26 +104,8 @@ public:
     FitLabel *value() const { return m_value; }
 
 private:
-    static KitLabel *makeTileLabel(const QString &text, QWidget *parent)
-    {
-        auto *label = new KitLabel(text, parent);
-        label->setPixelSize(kTileLabelPx);
-        label->setWeight(kTileLabelWeight);
-        label->setColor(paletteSlot(&AppPalette::textMuted));
-        return label;
-    }
-
     FitLabel *m_value;
 };
-
-KitLabel *whiteLabel(qreal px, int weight, qreal alpha, QWidget *parent)
-{
-    auto *label = new KitLabel(QString(), parent);
-    label->setPixelSize(px);
-    label->setWeight(weight);
-    label->setColor(fixedColor(withAlpha(Qt::white, alpha)));
-    return label;
-}
 
 } // namespace
 
@@ -166,9 +148,9 @@ PageBody *AccountPage::buildBody()
     row->addSpacing(kAvatarGap);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_name = whiteLabel(kNamePx, kNameWeight, 1.0, brandRow);
+    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, brandRow, fixedColor(Qt::white));
     m_name->setObjectName(QStringLiteral("accountName"));
-    m_since = whiteLabel(kSincePx, kSinceWeight, kSinceAlpha, brandRow);
+    m_since = makeKitLabel(QString(), kSincePx, kSinceWeight, brandRow, fixedColor(withAlpha(Qt::white, kSinceAlpha)));
     m_since->setObjectName(QStringLiteral("accountSince"));
     lines->addWidget(m_name);
     lines->addWidget(m_since);

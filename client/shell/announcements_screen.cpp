@@ -8,14 +8,12 @@
 #include "client/ui/loading_spinner.h"
 #include "client/ui/page_body.h"
 #include "client/ui/page_header.h"
+#include "client/ui/page_refresh.h"
 #include "client/ui/section_page.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAnnouncements, "tarovel.shell.announcements")
 
@@ -34,28 +32,6 @@ const QString kEmptyMessage = QStringLiteral("هر خبری که لازم باش
 // For every failure that is not the API client's own (a wrongly shaped
 // answer above all): never the internal detail, which only the log gets.
 const QString kLoadFailedText = QStringLiteral("دریافت اطلاعیه\u200cها ممکن نشد.");
-
-// The page column places its children within its preferred height when that
-// is the smaller, and a wrapping text prefers the height of a single line, so
-// a long body would be cut. Preferring the height at the narrowest width
-// keeps the preferred height from ever being the smaller one.
-class PageContent : public QWidget
-{
-public:
-    explicit PageContent(QWidget *look)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(look);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QSize hint = QWidget::sizeHint();
-        return {hint.width(), std::max(hint.height(), heightForWidth(minimumSizeHint().width()))};
-    }
-};
 
 QWidget *makeSpinnerBlock()
 {
@@ -83,11 +59,7 @@ AnnouncementsScreen::AnnouncementsScreen(ApiClient &api, std::function<void()> o
     layout->addWidget(m_page);
     m_body->addChild(new PageHeader(kTitle, kSubtitle));
 
-    connect(m_body, &PageBody::refreshRequested, this, [this] { loadAnnouncements(); });
-    // Only while the page is visible, so a hidden section never answers it.
-    auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    refresh->setContext(Qt::WindowShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { loadAnnouncements(); });
+    connectPageRefresh(this, m_body, [this] { loadAnnouncements(); });
 
     loadAnnouncements();
 }
@@ -154,14 +126,9 @@ QCoro::Task<> AnnouncementsScreen::markShownAnnouncementsRead()
 
 void AnnouncementsScreen::rebuild()
 {
-    if (m_content) {
-        // Deleted later: a retry runs from inside the error look's own button.
-        m_body->removeChild(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-    m_content = new PageContent(buildContent());
+    if (m_content)
+        m_body->discardChild(m_content);
+    m_content = buildContent();
     m_body->addChild(m_content);
     // At once, not on the layout's next turn, so no frame shows the page bare.
     m_content->show();

@@ -3,13 +3,11 @@
 #include "eased_value.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/focus_ring.h"
 #include "client/ui/ink_ripple.h"
 #include "client/ui/kit_label.h"
-#include "client/ui/selectable_button_accessible.h"
 #include "client/ui/shadow_cache.h"
 
-#include <QFocusEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -47,34 +45,17 @@ QEasingCurve easeOutCubic()
 } // namespace
 
 BottomBarItem::BottomBarItem(const QString &label, Icon icon, Icon selectedIcon, QWidget *parent)
-    : QAbstractButton(parent)
+    : SectionButton(label, kAnimationMs, easeOutCubic(), parent)
     , m_label(label)
     , m_icon(icon)
     , m_selectedIcon(selectedIcon)
 {
-    announceAsSelectableButton(this);
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_selection = new EasedValue(kAnimationMs, easeOutCubic(), this);
-    m_ink = new InkRipple(this);
-    connect(this, &QAbstractButton::clicked, this, &BottomBarItem::tapped);
-}
-
-void BottomBarItem::setSelected(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    setChecked(selected);
-    m_selection->animateTo(selected ? 1.0 : 0.0);
 }
 
 qreal BottomBarItem::pillWidth() const
 {
-    return EasedValue::lerp(kPillWidth, kPillSelectedWidth, m_selection->value());
+    return EasedValue::lerp(kPillWidth, kPillSelectedWidth, selection());
 }
 
 QSize BottomBarItem::sizeHint() const
@@ -98,14 +79,14 @@ QRectF BottomBarItem::pillRect() const
 void BottomBarItem::paintEvent(QPaintEvent *)
 {
     const AppPalette &p = AppPalette::current();
-    const qreal s = m_selection->value();
+    const qreal s = selection();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QPainterPath ink;
+    QPainterPath inkShape;
     const QPointF centre(width() / 2.0, height() / 2.0);
-    ink.addEllipse(centre, kInkRadius, kInkRadius);
-    m_ink->paint(painter, ink, p.accentSoft);
+    inkShape.addEllipse(centre, kInkRadius, kInkRadius);
+    ink()->paint(painter, inkShape, p.accentSoft);
 
     const QRectF pill = pillRect();
     const qreal radius = pill.height() / 2;
@@ -162,41 +143,8 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     layout.draw(&painter, textBox.topLeft());
     painter.restore();
 
-    if (m_keyboardFocus) {
-        painter.setPen(QPen(p.accent, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(pill.adjusted(-3, -3, 3, 3), radius + 3, radius + 3);
-    }
-}
-
-void BottomBarItem::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    // Only keyboard travel shows the ring; a window taking focus does not.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    update();
-}
-
-void BottomBarItem::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
-}
-
-void BottomBarItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ink->press(event->position());
-    QAbstractButton::mousePressEvent(event);
-}
-
-void BottomBarItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ink->release();
-    QAbstractButton::mouseReleaseEvent(event);
+    if (showsFocusRing())
+        paintFocusRing(painter, pill.adjusted(-3, -3, 3, 3), radius + 3);
 }
 
 } // namespace tarovel

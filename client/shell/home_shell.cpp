@@ -218,23 +218,18 @@ ShellMenuSheet *HomeShell::menuSheet() const
 SectionPageArgs HomeShell::pageArgs()
 {
     QPointer<HomeShell> self(this);
+    // A page may call these after the shell is gone.
+    const auto opener = [self](void (HomeShell::*open)(int), PanelSection section) {
+        return [self, open, section] {
+            if (self)
+                (self->*open)(indexOf(section));
+        };
+    };
     SectionPageArgs args;
-    args.onOpenProducts = [self] {
-        if (self)
-            self->selectSection(indexOf(PanelSection::products));
-    };
-    args.onOpenGifts = [self] {
-        if (self)
-            self->goSection(indexOf(PanelSection::gifts));
-    };
-    args.onOpenOrganisation = [self] {
-        if (self)
-            self->goSection(indexOf(PanelSection::organisation));
-    };
-    args.onOpenMySubscriptions = [self] {
-        if (self)
-            self->selectSection(indexOf(PanelSection::mySubscriptions));
-    };
+    args.onOpenProducts = opener(&HomeShell::selectSection, PanelSection::products);
+    args.onOpenGifts = opener(&HomeShell::goSection, PanelSection::gifts);
+    args.onOpenOrganisation = opener(&HomeShell::goSection, PanelSection::organisation);
+    args.onOpenMySubscriptions = opener(&HomeShell::selectSection, PanelSection::mySubscriptions);
     args.onRead = [self] {
         if (self)
             self->setUnread(0);
@@ -329,6 +324,14 @@ void HomeShell::popToFirstRoute()
 {
     if (WindowLayers *layers = WindowLayers::of(this))
         layers->popToFirst();
+}
+
+bool HomeShell::returnToPanel()
+{
+    QPointer<HomeShell> self(this);
+    popToFirstRoute();
+    m_services.workspace.hideWorkspace();
+    return bool(self);
 }
 
 void HomeShell::openMenuSheet()
@@ -594,11 +597,7 @@ void HomeShell::publishTitleBarActions()
     actions.unreadCount = m_unread;
     actions.proxyOn = m_services.proxy.connected();
     actions.openAnnouncements = [self, phone] {
-        if (!self)
-            return;
-        self->popToFirstRoute();
-        self->m_services.workspace.hideWorkspace();
-        if (!self)
+        if (!self || !self->returnToPanel())
             return;
         if (phone)
             self->openAnnouncementsPage();
@@ -606,11 +605,7 @@ void HomeShell::publishTitleBarActions()
             self->selectSection(indexOf(PanelSection::announcements));
     };
     actions.openProxy = [self, phone] {
-        if (!self)
-            return;
-        self->popToFirstRoute();
-        self->m_services.workspace.hideWorkspace();
-        if (!self)
+        if (!self || !self->returnToPanel())
             return;
         if (phone)
             self->pushPage(self->buildSectionPage(indexOf(PanelSection::proxy)));
@@ -618,10 +613,8 @@ void HomeShell::publishTitleBarActions()
             self->selectSection(indexOf(PanelSection::proxy));
     };
     actions.backToPanel = [self] {
-        if (!self)
-            return;
-        self->popToFirstRoute();
-        self->m_services.workspace.hideWorkspace();
+        if (self)
+            self->returnToPanel();
     };
     actions.showWorkspace = [self] {
         if (!self)

@@ -133,6 +133,9 @@ private:
     void onShellStateChanged();
     void onAuthStatusChanged();
     void popToFirstRoute();
+    // The panel itself in front: the routes above it closed, the workspace
+    // hidden. False when the shell went with them.
+    bool returnToPanel();
     void pushPage(QWidget *page);
     void runMenuChoice(int choice);
     void startRefreshInboxCounts();

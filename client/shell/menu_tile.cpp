@@ -1,6 +1,7 @@
 #include "menu_tile.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/focus_ring.h"
 #include "client/ui/icon_glyph.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/status_badge.h"
@@ -101,9 +102,7 @@ std::optional<QString> MenuTile::badgeText() const
 void MenuTile::focusInEvent(QFocusEvent *event)
 {
     TappableWidget::focusInEvent(event);
-    // Only keyboard travel shows the ring; a sheet taking focus does not.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardTravel(event->reason());
     update();
 }
 
@@ -127,10 +126,8 @@ void MenuTile::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     paintInk(painter, shape, withAlpha(m_color ? m_color(p) : p.accent, kInkAlpha));
-    if (m_keyboardFocus) {
-        painter.setPen(QPen(p.accent, 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
-    }
+    if (m_keyboardFocus)
+        paintFocusRing(painter, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius);
 }
 
 } // namespace tarovel

@@ -3,14 +3,12 @@
 #include "eased_value.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/focus_ring.h"
 #include "client/ui/ink_ripple.h"
 #include "client/ui/kit_label.h"
-#include "client/ui/selectable_button_accessible.h"
 #include "client/ui/shadow_underlay.h"
 #include "client/ui/status_badge.h"
 
-#include <QFocusEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,27 +44,20 @@ constexpr qreal kInkAlpha = 0.12;
 } // namespace
 
 RailItem::RailItem(Icon icon, const QString &label, QWidget *parent)
-    : QAbstractButton(parent)
+    : SectionButton(label, kAnimationMs, QEasingCurve::Linear, parent)
     , m_icon(icon)
 {
-    announceAsSelectableButton(this);
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    m_selection = new EasedValue(kAnimationMs, QEasingCurve::Linear, this);
     m_hover = new EasedValue(kAnimationMs, QEasingCurve::Linear, this);
-    m_ink = new InkRipple(this);
 
     m_label = new KitLabel(label, this);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setMaxLines(2);
     m_label->setColor([this](const AppPalette &) { return contentColor(); });
-    for (EasedValue *value : {m_selection, m_hover})
+    for (EasedValue *value : {selectionEasing(), m_hover})
         connect(value, &EasedValue::stepped, m_label, qOverload<>(&QWidget::update));
 
     m_badge = new StatusBadge({}, Tone::danger, this);
@@ -74,12 +65,11 @@ RailItem::RailItem(Icon icon, const QString &label, QWidget *parent)
     m_badge->hide();
 
     m_glow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-        if (!m_selected)
+        if (!isSelected())
             return std::nullopt;
         return ShadowUnderlay::Shape{QRectF(rect()), kRadius, AppPalette::brandGlow()};
     });
 
-    connect(this, &QAbstractButton::clicked, this, &RailItem::tapped);
     refreshLook();
 }
 
@@ -106,13 +96,8 @@ QString RailItem::label() const
     return m_label->text();
 }
 
-void RailItem::setSelected(bool selected)
+void RailItem::selectionChanged()
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    setChecked(selected);
-    m_selection->animateTo(selected ? 1.0 : 0.0);
     refreshLook();
     m_glow->refresh();
 }
@@ -163,9 +148,9 @@ void RailItem::refreshLook()
 {
     m_label->setPixelSize(m_compact ? kCompactLabelPx : kFullLabelPx);
     if (m_compact)
-        m_label->setWeight(m_selected ? kCompactSelectedWeight : kCompactLabelWeight);
+        m_label->setWeight(isSelected() ? kCompactSelectedWeight : kCompactLabelWeight);
     else
-        m_label->setWeight(m_selected ? kFullSelectedWeight : kFullLabelWeight);
+        m_label->setWeight(isSelected() ? kFullSelectedWeight : kFullLabelWeight);
     m_label->setAlignment(m_compact ? (Qt::AlignHCenter | Qt::AlignTop) : (Qt::AlignLeading | Qt::AlignVCenter));
     m_badge->setVisible(!m_compact && m_hasBadge);
     updateGeometry();
@@ -235,13 +220,13 @@ QColor RailItem::contentColor() const
 {
     const AppPalette &p = AppPalette::current();
     const QColor idle = m_color ? m_color(p) : EasedValue::mix(p.textMuted, p.text, m_hover->value());
-    return EasedValue::mix(idle, Qt::white, m_selection->value());
+    return EasedValue::mix(idle, Qt::white, selection());
 }
 
 void RailItem::paintEvent(QPaintEvent *)
 {
     const AppPalette &p = AppPalette::current();
-    const qreal selected = m_selection->value();
+    const qreal selected = selection();
     const qreal hovered = m_hover->value();
 
     QPainter painter(this);
@@ -257,7 +242,7 @@ void RailItem::paintEvent(QPaintEvent *)
         painter.fillPath(shape, AppPalette::brandGradient().across(box));
         painter.setOpacity(1);
     }
-    m_ink->paint(painter, shape, selected > 0.5 ? withAlpha(QColor(Qt::white), kInkAlpha + 0.06) : withAlpha(p.accent, kInkAlpha));
+    ink()->paint(painter, shape, selected > 0.5 ? withAlpha(QColor(Qt::white), kInkAlpha + 0.06) : withAlpha(p.accent, kInkAlpha));
 
     const QRectF glyph = iconRect();
     Icons::paint(painter, m_icon, glyph, m_compact ? kCompactIconPx : kFullIconPx, contentColor());
@@ -269,61 +254,28 @@ void RailItem::paintEvent(QPaintEvent *)
         painter.drawEllipse(QRectF(x, glyph.top() - kDotPx / 4, kDotPx, kDotPx));
     }
 
-    if (m_keyboardFocus) {
-        painter.setPen(QPen(p.accent, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
-    }
+    if (showsFocusRing())
+        paintFocusRing(painter, box.adjusted(0.75, 0.75, -0.75, -0.75), kRadius);
 }
 
 void RailItem::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    SectionButton::resizeEvent(event);
     place();
-}
-
-void RailItem::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    // Only keyboard travel shows the ring; a window taking focus does not.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    update();
-}
-
-void RailItem::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
 }
 
 void RailItem::enterEvent(QEnterEvent *event)
 {
-    QAbstractButton::enterEvent(event);
+    SectionButton::enterEvent(event);
     m_hovered = true;
     m_hover->animateTo(1.0);
 }
 
 void RailItem::leaveEvent(QEvent *event)
 {
-    QAbstractButton::leaveEvent(event);
+    SectionButton::leaveEvent(event);
     m_hovered = false;
     m_hover->animateTo(0.0);
-}
-
-void RailItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ink->press(event->position());
-    QAbstractButton::mousePressEvent(event);
-}
-
-void RailItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ink->release();
-    QAbstractButton::mouseReleaseEvent(event);
 }
 
 } // namespace tarovel

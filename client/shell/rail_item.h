@@ -1,16 +1,15 @@
 #pragma once
 
+#include "section_button.h"
+
 #include "client/ui/icons.h"
 #include "client/ui/tone.h"
-
-#include <QAbstractButton>
 
 #include <optional>
 
 namespace tarovel {
 
 class EasedValue;
-class InkRipple;
 class KitLabel;
 class ShadowUnderlay;
 class StatusBadge;
@@ -19,9 +18,9 @@ class StatusBadge;
 // two lines) and the badge at the end. Compact form: the glyph over a small
 // label, the badge shrunk to a dot at the glyph's corner. The selected entry
 // sits on the brand gradient with its glow; the others fill softly while
-// hovered. Announced as a button with a selected state; a tap is reported
-// even on the selected entry (the account section re-reads the profile).
-class RailItem : public QAbstractButton
+// hovered. A tap on the selected entry counts too: the account section
+// re-reads the profile.
+class RailItem : public SectionButton
 {
     Q_OBJECT
 public:
@@ -34,8 +33,6 @@ public:
     Icon icon() const { return m_icon; }
     void setLabel(const QString &label);
     QString label() const;
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
     // Content colour instead of the muted text colour (the sign-out entry).
@@ -54,20 +51,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-signals:
-    void tapped();
-
 protected:
+    void selectionChanged() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    // Selection comes from the shell only; a click never flips it.
-    void nextCheckState() override {}
 
 private:
     QColor contentColor() const;
@@ -77,17 +66,13 @@ private:
     int labelWidth(int width) const;
 
     Icon m_icon;
-    bool m_selected = false;
     bool m_compact = false;
     bool m_hovered = false;
-    bool m_keyboardFocus = false;
     bool m_hasBadge = false;
     PaletteColor m_color;
     KitLabel *m_label;
     StatusBadge *m_badge;
-    EasedValue *m_selection;
     EasedValue *m_hover;
-    InkRipple *m_ink;
     ShadowUnderlay *m_glow;
 };
 

@@ -3,7 +3,6 @@
 #include "client/ui/app_palette.h"
 #include "client/ui/icon_action.h"
 #include "client/ui/kit_label.h"
-#include "client/ui/window_layers.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -60,15 +59,11 @@ private:
 } // namespace
 
 ShellAppBar::ShellAppBar(QWidget *parent)
-    : QWidget(parent)
+    : AppBar(parent)
 {
     setObjectName(QStringLiteral("shellAppBar"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedHeight(WindowLayers::kTitleBarHeight + kBarHeight);
-
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kLeadingInset, WindowLayers::kTitleBarHeight, kTrailingSpace, 1);
-    row->setSpacing(0);
+    setRowMargins(kLeadingInset, kTrailingSpace);
+    QHBoxLayout *row = this->row();
 
     m_leading = new IconAction(Icon::menu, QStringLiteral("منو"));
     m_leading->setObjectName(QStringLiteral("appBarLeading"));
@@ -126,14 +121,6 @@ QString ShellAppBar::title() const
 bool ShellAppBar::showsMenuDot() const
 {
     return !m_back && m_menuGlyph && static_cast<MenuGlyph *>(m_menuGlyph)->dot();
-}
-
-void ShellAppBar::paintEvent(QPaintEvent *)
-{
-    const AppPalette &p = AppPalette::current();
-    QPainter painter(this);
-    painter.fillRect(rect(), p.surface);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), p.divider);
 }
 
 } // namespace tarovel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "client/ui/app_bar.h"
 
 namespace tarovel {
 
@@ -10,12 +10,10 @@ class KitLabel;
 // The phone layout's app bar, under the window's title bar: the section's
 // title, led by the menu button (with a dot while something waits) on the
 // main sections, or by a back button on a secondary section.
-class ShellAppBar : public QWidget
+class ShellAppBar : public AppBar
 {
     Q_OBJECT
 public:
-    static constexpr int kBarHeight = 60;
-
     explicit ShellAppBar(QWidget *parent = nullptr);
 
     // A main section: the menu button leads.
@@ -31,9 +29,6 @@ public:
 signals:
     void menuTapped();
     void backTapped();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     IconAction *m_leading;

@@ -7,12 +7,11 @@
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/sheet_handle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarovel {
@@ -37,6 +36,7 @@ constexpr int kTilesPadBottom = 16;
 constexpr int kTileGap = 2;
 constexpr int kDividerInset = 24;
 constexpr int kDividerSpace = 8;
+constexpr int kPreferredWidth = 420;
 
 // The logo sits on a small white rounded tile so it reads on the gradient.
 class LogoTile : public QWidget
@@ -72,16 +72,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        const qreal d = 2 * ShellMenuSheet::kTopRadius;
-        QPainterPath shape;
-        shape.moveTo(r.left(), r.bottom() + 1);
-        shape.lineTo(r.left(), r.top() + ShellMenuSheet::kTopRadius);
-        shape.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
-        shape.lineTo(r.right() - ShellMenuSheet::kTopRadius, r.top());
-        shape.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
-        shape.lineTo(r.right(), r.bottom() + 1);
-        shape.closeSubpath();
-        p.fillPath(shape, AppPalette::brandGradient().across(r));
+        p.fillPath(SheetSurface::outline(r), AppPalette::brandGradient().across(r));
     }
 };
 
@@ -94,23 +85,10 @@ constexpr std::array<PanelSection, 8> kTileOrder{PanelSection::gifts,        Pan
 } // namespace
 
 ShellMenuSheet::ShellMenuSheet(QWidget *parent)
-    : QWidget(parent)
+    : SheetSurface(kPreferredWidth, parent)
 {
     setObjectName(QStringLiteral("shellMenuSheet"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-
-    m_column = new QWidget;
-    m_column->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(m_column);
+    auto *column = new QVBoxLayout(this->column());
     column->setContentsMargins(0, 0, 0, kTilesPadBottom);
     column->setSpacing(0);
 
@@ -129,19 +107,13 @@ ShellMenuSheet::ShellMenuSheet(QWidget *parent)
     identity->addSpacing(kLogoGap);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_name = new KitLabel;
+    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, nullptr, fixedColor(Qt::white));
     m_name->setObjectName(QStringLiteral("menuUserName"));
-    m_name->setPixelSize(kNamePx);
-    m_name->setWeight(kNameWeight);
     m_name->setMaxLines(1);
-    m_name->setColor(fixedColor(Qt::white));
     texts->addWidget(m_name);
-    m_phone = new KitLabel;
+    m_phone = makeKitLabel(QString(), kPhonePx, kPhoneWeight, nullptr, fixedColor(QColor(255, 255, 255, 204)));
     m_phone->setObjectName(QStringLiteral("menuUserPhone"));
-    m_phone->setPixelSize(kPhonePx);
-    m_phone->setWeight(kPhoneWeight);
     m_phone->setMaxLines(1);
-    m_phone->setColor(fixedColor(QColor(255, 255, 255, 204)));
     texts->addWidget(m_phone);
     identity->addLayout(texts, 1);
     headerColumn->addLayout(identity);
@@ -168,13 +140,6 @@ ShellMenuSheet::ShellMenuSheet(QWidget *parent)
     signOutRow->setContentsMargins(kTilesPadH, 0, kTilesPadH, 0);
     signOutRow->addWidget(m_signOut);
     column->addLayout(signOutRow);
-
-    m_scroll->setWidget(m_column);
-    // setWidget() turns the fill on; the sheet paints its own surface.
-    m_column->setAutoFillBackground(false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
     setUser({}, std::nullopt);
 }
 
@@ -220,36 +185,6 @@ QList<MenuTile *> ShellMenuSheet::tiles() const
     for (PanelSection section : kTileOrder)
         list.append(tile(indexOf(section)));
     return list;
-}
-
-int ShellMenuSheet::heightForWidth(int width) const
-{
-    QLayout *layout = m_column->layout();
-    layout->activate();
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-}
-
-QSize ShellMenuSheet::sizeHint() const
-{
-    const int width = 420;
-    return {width, heightForWidth(width)};
-}
-
-void ShellMenuSheet::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    const qreal d = 2 * kTopRadius;
-    QPainterPath shape;
-    shape.moveTo(r.left(), r.bottom() + 1);
-    shape.lineTo(r.left(), r.top() + kTopRadius);
-    shape.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
-    shape.lineTo(r.right() - kTopRadius, r.top());
-    shape.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
-    shape.lineTo(r.right(), r.bottom() + 1);
-    shape.closeSubpath();
-    p.fillPath(shape, AppPalette::current().surface);
 }
 
 } // namespace tarovel

@@ -2,13 +2,10 @@
 
 #include "panel_section.h"
 
-#include <QWidget>
+#include "client/ui/sheet_surface.h"
 
 #include <array>
 #include <optional>
-
-class QScrollArea;
-class QVBoxLayout;
 
 namespace tarovel {
 
@@ -18,12 +15,10 @@ class MenuTile;
 // The phone layout's menu: a bottom sheet whose header on the brand gradient
 // carries the handle, the logo, the user's name and phone, followed by the
 // eight secondary sections and the sign-out row.
-class ShellMenuSheet : public QWidget
+class ShellMenuSheet : public SheetSurface
 {
     Q_OBJECT
 public:
-    static constexpr qreal kTopRadius = 28;
-
     explicit ShellMenuSheet(QWidget *parent = nullptr);
 
     void setUser(const QString &name, const std::optional<QString> &phone);
@@ -36,20 +31,11 @@ public:
     KitLabel *nameLabel() const { return m_name; }
     KitLabel *phoneLabel() const { return m_phone; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     std::array<MenuTile *, kPanelSectionCount - kMainSectionCount> m_tiles{};
     MenuTile *m_signOut;
     KitLabel *m_name;
     KitLabel *m_phone;
-    QScrollArea *m_scroll;
-    QWidget *m_column;
 };
 
 } // namespace tarovel

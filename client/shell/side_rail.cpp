@@ -6,6 +6,8 @@
 #include "client/core/persian_format.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_bare_scroll_area.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/window_layers.h"
 
 #include <QHBoxLayout>
@@ -40,14 +42,7 @@ SideRail::SideRail(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setSpacing(0);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *listWidget = new QWidget;
-    listWidget->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listWidget);
     m_list->setSpacing(kItemGap);
     m_list->setAlignment(Qt::AlignTop);
@@ -65,21 +60,17 @@ SideRail::SideRail(QWidget *parent)
         }
         m_list->addWidget(item);
     }
-    m_scroll->setWidget(listWidget);
-    // setWidget() turns the fill on; the rail paints its own surface.
-    listWidget->setAutoFillBackground(false);
+    // The rail paints its own surface under the list.
+    m_scroll = makeBareScrollArea(listWidget);
     column->addWidget(m_scroll, 1);
     column->addWidget(new ShellDivider);
 
     auto *footerWidget = new QWidget;
     m_footer = new QVBoxLayout(footerWidget);
     m_footer->setSpacing(0);
-    m_name = new KitLabel;
+    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, nullptr);
     m_name->setObjectName(QStringLiteral("railUserName"));
-    m_name->setPixelSize(kNamePx);
-    m_name->setWeight(kNameWeight);
     m_name->setMaxLines(2);
-    m_name->setColor(paletteSlot(&AppPalette::text));
     // Lined up with the entries' glyphs.
     auto *nameRow = new QHBoxLayout;
     nameRow->setContentsMargins(kNameInset - kFullPadH, 0, kNameInset - kFullPadH, 0);

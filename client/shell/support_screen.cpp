@@ -8,12 +8,12 @@
 #include "client/ui/loading_spinner.h"
 #include "client/ui/page_body.h"
 #include "client/ui/page_header.h"
+#include "client/ui/page_refresh.h"
 #include "client/ui/responsive_grid.h"
 #include "client/ui/section_header.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcSupport, "tarovel.shell.support")
@@ -46,11 +46,7 @@ SupportScreen::SupportScreen(ApiClient &api, QWidget *parent)
     layout->addWidget(m_body, 1);
     m_body->addChild(new PageHeader(kTitle, kSubtitle));
 
-    connect(m_body, &PageBody::refreshRequested, this, [this] { loadSupportContacts(); });
-    // Only while the page is visible, so a hidden section never answers it.
-    auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    refresh->setContext(Qt::WindowShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { loadSupportContacts(); });
+    connectPageRefresh(this, m_body, [this] { loadSupportContacts(); });
 
     loadSupportContacts();
 }
@@ -93,10 +89,7 @@ void SupportScreen::rebuild()
     m_spinner->setVisible(m_loading);
     m_body->setVisible(!m_loading);
     if (m_content) {
-        // Deleted later: a retry runs from inside the error look's own button.
-        m_body->removeChild(m_content);
-        m_content->hide();
-        m_content->deleteLater();
+        m_body->discardChild(m_content);
         m_content = nullptr;
     }
     if (!m_loading) {

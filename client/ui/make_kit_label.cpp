@@ -8,10 +8,15 @@ namespace tarovel {
 KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
                        QColor AppPalette::*colour)
 {
+    return makeKitLabel(text, pixelSize, weight, parent, paletteSlot(colour));
+}
+
+KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent, PaletteColor colour)
+{
     auto *label = new KitLabel(text, parent);
     label->setPixelSize(pixelSize);
     label->setWeight(weight);
-    label->setColor(paletteSlot(colour));
+    label->setColor(std::move(colour));
     return label;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_palette.h"
+#include "tone.h"
 
 #include <QColor>
 #include <QString>
@@ -14,5 +15,7 @@ class KitLabel;
 // A label of the screens' own texts: size, weight and a palette slot.
 KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent,
                        QColor AppPalette::*colour = &AppPalette::text);
+// The same with any colour rule (a fixed white on the brand gradient).
+KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent, PaletteColor colour);
 
 } // namespace tarovel

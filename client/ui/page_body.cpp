@@ -62,6 +62,13 @@ void PageBody::removeChild(QWidget *child)
     child->setParent(nullptr);
 }
 
+void PageBody::discardChild(QWidget *child)
+{
+    removeChild(child);
+    child->hide();
+    child->deleteLater();
+}
+
 void PageBody::addSpacing(int height)
 {
     m_column->addSpacing(height);

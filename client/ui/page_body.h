@@ -25,6 +25,9 @@ public:
     void insertChild(int index, QWidget *child);
     // Removes without deleting; the caller owns the child again.
     void removeChild(QWidget *child);
+    // Removes and hides it now, deletes it on the next turn: the child may be
+    // running a handler of its own (an error look's retry button).
+    void discardChild(QWidget *child);
     void addSpacing(int height);
     QVBoxLayout *column() const { return m_column; }
     QWidget *columnWidget() const { return m_columnWidget; }

@@ -7,10 +7,6 @@
 #include "window_layers.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tarovel {
@@ -28,29 +24,15 @@ constexpr qreal kTitlePx = 17;
 constexpr int kTitleWeight = 800;
 constexpr qreal kSubtitlePx = 13;
 constexpr qreal kSubtitleLineHeight = 1.7;
+constexpr int kPreferredWidth = 640;
 
 } // namespace
 
 PanelSheet::PanelSheet(const QString &title, const QString &subtitle, Icon icon, QWidget *parent)
-    : QWidget(parent)
+    : SheetSurface(kPreferredWidth, parent)
 {
     setObjectName(QStringLiteral("panelSheet"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("sheetScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
-
-    m_column = new QWidget;
-    m_column->setObjectName(QStringLiteral("sheetColumn"));
-    m_column->setAutoFillBackground(false);
-    m_layout = new QVBoxLayout(m_column);
+    m_layout = new QVBoxLayout(column());
     m_layout->setSpacing(0);
 
     m_layout->addWidget(new SheetHandle);
@@ -82,14 +64,7 @@ PanelSheet::PanelSheet(const QString &title, const QString &subtitle, Icon icon,
     header->addLayout(texts, 1);
     m_layout->addLayout(header);
     m_layout->addSpacing(kGapAfterHeader);
-
-    m_scroll->setWidget(m_column);
-    m_column->setAutoFillBackground(false);
     updatePadding();
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
 }
 
 void PanelSheet::addComponents(const QList<QWidget *> &components)
@@ -111,37 +86,6 @@ void PanelSheet::updatePadding()
 {
     m_layout->setContentsMargins(kPadX, kPadTop, kPadX, kPadBottom + m_keyboardInset);
     updateGeometry();
-}
-
-int PanelSheet::heightForWidth(int width) const
-{
-    m_layout->activate();
-    const int h = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
-                                                 : m_layout->totalSizeHint().height();
-    return h;
-}
-
-QSize PanelSheet::sizeHint() const
-{
-    const int width = 640;
-    return QSize(width, heightForWidth(width));
-}
-
-void PanelSheet::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    QPainterPath shape;
-    // Only the top corners are round; the bottom edge sits on the window's.
-    shape.moveTo(r.left(), r.bottom() + 1);
-    shape.lineTo(r.left(), r.top() + kTopRadius);
-    shape.arcTo(QRectF(r.left(), r.top(), 2 * kTopRadius, 2 * kTopRadius), 180, -90);
-    shape.lineTo(r.right() - kTopRadius, r.top());
-    shape.arcTo(QRectF(r.right() - 2 * kTopRadius, r.top(), 2 * kTopRadius, 2 * kTopRadius), 90, -90);
-    shape.lineTo(r.right(), r.bottom() + 1);
-    shape.closeSubpath();
-    p.fillPath(shape, AppPalette::current().surface);
 }
 
 QCoro::Task<QVariant> showPanelSheet(QWidget *context, const QString &title, PanelSheetBuilder builder,

@@ -1,29 +1,24 @@
 #pragma once
 
 #include "icons.h"
+#include "sheet_surface.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace tarovel {
 
-class KitLabel;
-
-// The modal bottom sheet's surface: rounded top corners on surface, and one
-// scrolling column of the handle, the header and the builder's components.
-class PanelSheet : public QWidget
+// The modal bottom sheet: its column holds the handle, the header and the
+// builder's components.
+class PanelSheet : public SheetSurface
 {
     Q_OBJECT
 public:
-    static constexpr qreal kTopRadius = 28;
-
     PanelSheet(const QString &title, const QString &subtitle = {}, Icon icon = Icon::none,
                QWidget *parent = nullptr);
 
@@ -33,21 +28,9 @@ public:
     void setKeyboardInset(int inset);
     int keyboardInset() const { return m_keyboardInset; }
 
-    QScrollArea *scrollArea() const { return m_scroll; }
-    QWidget *column() const { return m_column; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void updatePadding();
 
-    QScrollArea *m_scroll;
-    QWidget *m_column;
     QVBoxLayout *m_layout;
     int m_keyboardInset = 0;
 };

@@ -8,7 +8,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -22,23 +21,6 @@ constexpr int kTitleInsetWithoutBack = 16;
 constexpr qreal kTitlePx = 16;
 constexpr int kTitleWeight = 800;
 
-// Surface with a hairline along its bottom; the top strip stays free for the
-// window's title bar.
-class PageAppBar : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const AppPalette &palette = AppPalette::current();
-        p.fillRect(rect(), palette.surface);
-        p.fillRect(QRect(0, height() - 1, width(), 1), palette.divider);
-    }
-};
-
 } // namespace
 
 SectionPage::SectionPage(const QString &title, QWidget *child, QWidget *parent)
@@ -49,12 +31,10 @@ SectionPage::SectionPage(const QString &title, QWidget *child, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_appBar = new PageAppBar;
+    m_appBar = new AppBar;
     m_appBar->setObjectName(QStringLiteral("sectionAppBar"));
-    m_appBar->setFixedHeight(WindowLayers::kTitleBarHeight + kAppBarHeight);
-    auto *bar = new QHBoxLayout(m_appBar);
-    bar->setContentsMargins(kLeadingInset, WindowLayers::kTitleBarHeight, kLeadingInset, 1);
-    bar->setSpacing(0);
+    m_appBar->setRowMargins(kLeadingInset, kLeadingInset);
+    QHBoxLayout *bar = m_appBar->row();
 
     m_back = new IconAction(Icon::arrowForward, QStringLiteral("بازگشت"));
     m_back->setObjectName(QStringLiteral("backButton"));
@@ -117,9 +97,7 @@ void SectionPage::refresh()
     const bool canGoBack = layers && layers->routeCount(RouteLayer::content) > 1
                            && layers->contains(WindowLayers::routeOf(this));
     m_back->setVisible(canGoBack);
-    auto *bar = static_cast<QHBoxLayout *>(m_appBar->layout());
-    bar->setContentsMargins(canGoBack ? kLeadingInset : kTitleInsetWithoutBack, WindowLayers::kTitleBarHeight,
-                            kLeadingInset, 1);
+    m_appBar->setRowMargins(canGoBack ? kLeadingInset : kTitleInsetWithoutBack, kLeadingInset);
 }
 
 } // namespace tarovel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_bar.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class SectionPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kAppBarHeight = 60;
+    static constexpr int kAppBarHeight = AppBar::kRowHeight;
 
     SectionPage(const QString &title, QWidget *child, QWidget *parent = nullptr);
 
@@ -24,7 +26,7 @@ public:
     QWidget *child() const { return m_child; }
 
     bool hasAppBar() const;
-    QWidget *appBar() const { return m_appBar; }
+    AppBar *appBar() const { return m_appBar; }
     IconAction *backButton() const { return m_back; }
 
 protected:
@@ -33,7 +35,7 @@ protected:
 private:
     void refresh();
 
-    QWidget *m_appBar;
+    AppBar *m_appBar;
     IconAction *m_back;
     KitLabel *m_title;
     QWidget *m_child;

@@ -8,9 +8,9 @@
 #include "client/ui/panel_card.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -95,14 +95,6 @@ struct Fixture : testsupport::ClientFixture
 QByteArray profileWith(const QByteArray &fields)
 {
     return "{" + fields + (fields.isEmpty() ? "" : ",") + R"("createdAt":"2024-03-01T10:00:00+03:30","profileComplete":true})";
-}
-
-void saveScreen(QWidget &top, const QString &name)
-{
-    // The test programs live in <build>/tests; the pictures go to <build>/screens.
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
-    QVERIFY(top.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -208,7 +200,7 @@ private slots:
         QVERIFY(spinner->isVisible());
         QVERIFY(spinner->isSpinning());
         QVERIFY(!f.page->findChild<PageBody *>()->isVisible());
-        saveScreen(*f.window, QStringLiteral("account_no_profile"));
+        QVERIFY(testsupport::saveScreen(*f.window, QStringLiteral("account_no_profile")));
     }
 
     void followsTheProfileInPlace()
@@ -262,7 +254,7 @@ private slots:
             return w;
         };
         QVERIFY(qAbs(tileOf(spent)->width() - tileOf(count)->width()) <= 1);
-        saveScreen(*f.window, QStringLiteral("account_huge_total_%1").arg(width));
+        QVERIFY(testsupport::saveScreen(*f.window, QStringLiteral("account_huge_total_%1").arg(width)));
     }
 
     void screens_data()
@@ -294,7 +286,7 @@ private slots:
         palette.setColor(QPalette::Window, AppPalette::current().background);
         f.window->setPalette(palette);
         QTest::qWait(30);
-        saveScreen(*f.window, QStringLiteral("account_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(testsupport::saveScreen(*f.window, QStringLiteral("account_") + QLatin1String(QTest::currentDataTag())));
     }
 };
 

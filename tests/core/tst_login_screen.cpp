@@ -5,18 +5,18 @@
 #include "client/core/settings_store.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
-#include "client/ui/app_theme.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
+#include "tests/support/ui_test_setup.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -184,15 +184,6 @@ struct Fixture : testsupport::ClientFixture
     }
 };
 
-void applyTheme(Brightness brightness)
-{
-    AppPalette::apply(brightness);
-    const AppTheme theme = buildAppTheme(brightness);
-    qApp->setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-    qApp->setFont(theme.font);
-}
-
 } // namespace
 
 class TestLoginScreen : public QObject
@@ -237,12 +228,12 @@ void TestLoginScreen::initTestCase()
 {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     registerAppFonts();
-    applyTheme(Brightness::light);
+    testsupport::applyTheme(Brightness::light);
 }
 
 void TestLoginScreen::cleanup()
 {
-    applyTheme(Brightness::light);
+    testsupport::applyTheme(Brightness::light);
 }
 
 void TestLoginScreen::invalidPhoneSendsNothing_data()
@@ -788,7 +779,7 @@ void TestLoginScreen::themeSwitchRecoloursInPlace()
     QCOMPARE(toggle->palette().color(QPalette::ButtonText), lightAccent);
     f.typePhone(QStringLiteral("091"));
 
-    applyTheme(Brightness::dark);
+    testsupport::applyTheme(Brightness::dark);
     QTRY_COMPARE_WITH_TIMEOUT(toggle->palette().color(QPalette::ButtonText), darkAccent, kWaitMs);
     QCOMPARE(f.phoneField()->text(), QStringLiteral("091"));
     QVERIFY(f.phoneField()->hasFocus());
@@ -797,16 +788,14 @@ void TestLoginScreen::themeSwitchRecoloursInPlace()
 // Not a check: writes every state of the screen to build/screens for a person to look at.
 void TestLoginScreen::renderScreens()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        applyTheme(brightness);
+        testsupport::applyTheme(brightness);
         const QString theme = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QSize size : {kWide, kNarrow}) {
             const QString tag = theme + QLatin1Char('-') + QString::number(size.width());
             auto save = [&](Fixture &f, const QString &state) {
                 QTest::qWait(250);
-                QVERIFY(f.layers->grab().save(dir + QStringLiteral("/login-%1-%2.png").arg(state, tag)));
+                QVERIFY(testsupport::saveScreen(*f.layers, QStringLiteral("login-%1-%2").arg(state, tag)));
             };
             {
                 Fixture f;

@@ -5,19 +5,18 @@
 #include "client/core/settings_store.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
-#include "client/ui/app_theme.h"
 #include "client/ui/field_label.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
-#include "tests/support/ui_test_setup.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
+#include "tests/support/ui_test_setup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
@@ -382,15 +381,8 @@ void TestProfileCompletionScreen::signOutDuringSaveDropsResult()
 
 void TestProfileCompletionScreen::renderScreens()
 {
-    // The test programs sit in build/tests; the pictures go to build/screens.
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        // As the root does on a theme switch: palette first, then the application's look.
-        AppPalette::apply(brightness);
-        const AppTheme theme = buildAppTheme(brightness);
-        qApp->setPalette(theme.palette);
-        qApp->setStyleSheet(theme.styleSheet);
+        testsupport::applyTheme(brightness);
         const QString tone = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QSize size : {QSize(1180, 760), QSize(420, 760)}) {
             for (const QString &messenger : {ProfileCompletionScreen::telegram, ProfileCompletionScreen::bale}) {
@@ -402,10 +394,9 @@ void TestProfileCompletionScreen::renderScreens()
                     click(f.button("saveButton"));   // shows the last name's message
                 }
                 QTest::qWait(300);
-                f.window->grab().save(QStringLiteral("%1/profile-%2-%3-%4x%5.png")
-                                          .arg(dir, messenger, tone)
-                                          .arg(size.width())
-                                          .arg(size.height()));
+                const QString picture =
+                    QStringLiteral("profile-%1-%2-%3x%4").arg(messenger, tone).arg(size.width()).arg(size.height());
+                QVERIFY(testsupport::saveScreen(*f.window, picture));
             }
         }
     }

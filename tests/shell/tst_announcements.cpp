@@ -3,7 +3,6 @@
 #include "client/shell/announcement_card.h"
 #include "client/shell/announcements_screen.h"
 #include "client/shell/announcements_service.h"
-#include "client/ui/app_theme.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
 #include "client/ui/icon_box.h"
@@ -16,16 +15,16 @@
 #include "client/ui/shell_section_scope.h"
 #include "client/ui/status_badge.h"
 #include "tests/support/await_task.h"
+#include "tests/support/backdrop.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -167,24 +166,6 @@ QString summaryOf(const QByteArray &json)
     } catch (const FormatError &) {
         return QStringLiteral("!");
     }
-}
-
-// Paints the page background, as the app's root does under every page.
-class Backdrop : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppPalette::current().background);
-    }
-};
-
-void applyTheme(Brightness brightness)
-{
-    AppPalette::apply(brightness);
-    const AppTheme theme = buildAppTheme(brightness);
-    qApp->setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
 }
 
 } // namespace
@@ -717,16 +698,14 @@ private slots:
             bool failing;
         };
         const QList<Look> looks{{"list", mix, false}, {"empty", R"({"unread":0})", false}, {"error", {}, true}};
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-        QDir().mkpath(dir);
         for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-            applyTheme(brightness);
+            testsupport::applyTheme(brightness);
             for (const Look &look : looks) {
                 for (const int width : {420, 1000}) {
                     Fixture f(look.feed);
                     if (look.failing)
                         f.server.close();
-                    auto backdrop = std::make_unique<Backdrop>();
+                    auto backdrop = std::make_unique<testsupport::Backdrop>();
                     auto *column = new QVBoxLayout(backdrop.get());
                     column->setContentsMargins(0, 0, 0, 0);
                     auto *screen = new AnnouncementsScreen(*f.api, {});
@@ -737,21 +716,21 @@ private slots:
                     QVERIFY(QTest::qWaitForWindowExposed(backdrop.get()));
                     QVERIFY(f.waitLoaded());
                     QTest::qWait(50);
-                    const QString name = QStringLiteral("%1/announcements-%2-%3-%4.png")
-                                             .arg(dir, QLatin1String(look.name),
+                    const QString name = QStringLiteral("announcements-%1-%2-%3")
+                                             .arg(QLatin1String(look.name),
                                                   brightness == Brightness::dark ? QStringLiteral("dark")
                                                                                  : QStringLiteral("light"))
                                              .arg(width);
-                    QVERIFY(backdrop->grab().save(name));
+                    QVERIFY(testsupport::saveScreen(*backdrop, name));
                 }
             }
         }
-        applyTheme(Brightness::light);
+        testsupport::applyTheme(Brightness::light);
         ScriptedAnswer slow = ScriptedAnswer::json(200, mix);
         slow.delayMs = 2000;
         Fixture f;
         f.server.on("GET", "/announcements", slow);
-        Backdrop backdrop;
+        testsupport::Backdrop backdrop;
         auto *column = new QVBoxLayout(&backdrop);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new AnnouncementsScreen(*f.api, {}));
@@ -759,7 +738,7 @@ private slots:
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
         QTest::qWait(100);
-        QVERIFY(backdrop.grab().save(dir + QStringLiteral("/announcements-loading-light-420.png")));
+        QVERIFY(testsupport::saveScreen(backdrop, QStringLiteral("announcements-loading-light-420")));
         qApp->setPalette(QPalette());
     }
 };

@@ -27,10 +27,10 @@
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/fake_shell_proxy.h"
+#include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
 #include <QAccessible>
-#include <QDir>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QStyle>
@@ -146,14 +146,6 @@ struct ShellRig
     QWidget *topRoute() const { return window->currentRoute(); }
     int logoutCount() const { return f.server.requestCount("POST", QStringLiteral("/auth/logout")); }
 };
-
-void saveScreen(QWidget &widget, const QString &name)
-{
-    // The test programs live in <build>/tests; the pictures go to <build>/screens.
-    const QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens"));
-    QDir().mkpath(dir);
-    QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 } // namespace
 
@@ -786,7 +778,8 @@ private slots:
             shell->selectSection(indexOf(PanelSection::invoices));
         }
         QTest::qWait(300);
-        saveScreen(*rig.window, QStringLiteral("home-shell-%1-%2").arg(state, dark ? "dark" : "light"));
+        const QString picture = QStringLiteral("home-shell-%1-%2").arg(state, dark ? "dark" : "light");
+        QVERIFY(testsupport::saveScreen(*rig.window, picture));
     }
 };
 

@@ -1,14 +1,13 @@
 #include "client/shell/offline_screen.h"
-#include "tests/support/ui_test_setup.h"
 #include "client/shell/splash_screen.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
-#include "client/ui/app_theme.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
+#include "tests/support/screens.h"
+#include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -35,14 +34,6 @@ qreal extremeLightness(const QImage &image, bool palest)
         }
     }
     return extreme;
-}
-
-void saveScreen(QWidget &w, const QString &name)
-{
-    // The test programs sit in build/tests; the pictures go to build/screens.
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
-    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -260,11 +251,7 @@ void TestSplashOffline::renderScreens()
 {
     const QList<QSize> sizes{{1180, 760}, {420, 760}};
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        // As the root does on a theme switch: palette first, then the application's look.
-        AppPalette::apply(brightness);
-        const AppTheme theme = buildAppTheme(brightness);
-        qApp->setPalette(theme.palette);
-        qApp->setStyleSheet(theme.styleSheet);
+        testsupport::applyTheme(brightness);
         const QString tone = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QSize &size : sizes) {
             const QString suffix = QStringLiteral("-%1-%2x%3").arg(tone).arg(size.width()).arg(size.height());
@@ -274,7 +261,8 @@ void TestSplashOffline::renderScreens()
                 splash.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&splash));
                 QTest::qWait(300);
-                saveScreen(splash, (withStatus ? QStringLiteral("splash-status") : QStringLiteral("splash")) + suffix);
+                const QString look = withStatus ? QStringLiteral("splash-status") : QStringLiteral("splash");
+                QVERIFY(testsupport::saveScreen(splash, look + suffix));
             }
             for (const bool checking : {false, true}) {
                 OfflineScreen offline([]() -> QCoro::Task<> { co_return; }, checking);
@@ -282,7 +270,8 @@ void TestSplashOffline::renderScreens()
                 offline.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&offline));
                 QTest::qWait(50);
-                saveScreen(offline, (checking ? QStringLiteral("offline-checking") : QStringLiteral("offline")) + suffix);
+                const QString look = checking ? QStringLiteral("offline-checking") : QStringLiteral("offline");
+                QVERIFY(testsupport::saveScreen(offline, look + suffix));
             }
         }
     }

@@ -3,7 +3,6 @@
 #include "client/shell/support_contact.h"
 #include "client/shell/support_screen.h"
 #include "client/shell/support_service.h"
-#include "client/ui/app_theme.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
 #include "client/ui/icon_action.h"
@@ -16,11 +15,11 @@
 #include "client/ui/window_layers.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QScrollBar>
 #include <QJsonDocument>
 #include <QSvgRenderer>
@@ -130,15 +129,6 @@ struct Fixture : testsupport::ClientFixture
         QTest::mouseClick(card, Qt::LeftButton, {}, icon->geometry().center() + icon->parentWidget()->pos());
     }
 };
-
-void applyTheme(Brightness brightness)
-{
-    AppPalette::apply(brightness);
-    const AppTheme theme = buildAppTheme(brightness);
-    qApp->setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
-    qApp->setFont(theme.font);
-}
 
 } // namespace
 
@@ -660,10 +650,8 @@ void TestSupportScreen::renderScreens()
         R"({"label":"بدون لینک"},)"
         R"({"title":"شناسهٔ بلند","handle":"@tarovel_support_official_channel_for_everyone_everywhere"}]})";
 
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        applyTheme(brightness);
+        testsupport::applyTheme(brightness);
         const QString theme = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         for (const QSize size : {kNarrow, kWide}) {
             const QString tag = theme + QLatin1Char('-') + QString::number(size.width());
@@ -673,11 +661,11 @@ void TestSupportScreen::renderScreens()
                 QVERIFY(f.start(size));
                 QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), kWaitMs);
                 QTest::qWait(200);
-                QVERIFY(f.layers->grab().save(dir + QStringLiteral("/support-%1-%2.png").arg(state, tag)));
+                QVERIFY(testsupport::saveScreen(*f.layers, QStringLiteral("support-%1-%2").arg(state, tag)));
                 if (PageBody *body = f.shown<PageBody>(); body && body->verticalScrollBar()->maximum() > 0) {
                     body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
                     QTest::qWait(50);
-                    QVERIFY(f.layers->grab().save(dir + QStringLiteral("/support-%1-end-%2.png").arg(state, tag)));
+                    QVERIFY(testsupport::saveScreen(*f.layers, QStringLiteral("support-%1-end-%2").arg(state, tag)));
                 }
             };
             render(QStringLiteral("list"), [&](Fixture &f) { f.serve(every); });

@@ -21,10 +21,10 @@
 
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/screens.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -659,9 +659,6 @@ private slots:
     // shown over two tabs, at the widths where the layout changes.
     void renderScreens()
     {
-        // The test programs sit in build/tests; the pictures go to build/screens.
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-        QDir().mkpath(dir);
         // The offscreen cursor rests at the origin, over the close button.
         QCursor::setPos(3000, 3000);
         TitleBarActions a = actions(3, true);
@@ -676,18 +673,18 @@ private slots:
             for (const int width : {1180, 700, 600, 480}) {
                 TitleBar *bar = makeBar(width);
                 QTest::qWait(200); // let the segment animations finish
-                QVERIFY(m_frame->grab(QRect(0, 0, width, 60))
-                            .save(QStringLiteral("%1/title-bar-%2-%3.png").arg(dir, theme).arg(width)));
+                QVERIFY(saveStrip(QRect(0, 0, width, 60), QStringLiteral("title-bar-%1-%2").arg(theme).arg(width)));
                 if (width == 1180) {
-                    saveZoomed(QStringLiteral("%1/title-bar-%2-1180-zoom-left.png").arg(dir, theme), QRect(0, 0, 400, 38));
-                    saveZoomed(QStringLiteral("%1/title-bar-%2-1180-zoom-middle.png").arg(dir, theme), QRect(440, 0, 300, 38));
-                    saveZoomed(QStringLiteral("%1/title-bar-%2-1180-zoom-right.png").arg(dir, theme), QRect(1030, 0, 150, 38));
+                    QVERIFY(testsupport::saveScreen(zoomed(QRect(0, 0, 400, 38)),
+                                                    QStringLiteral("title-bar-%1-1180-zoom-left").arg(theme)));
+                    QVERIFY(testsupport::saveScreen(zoomed(QRect(440, 0, 300, 38)),
+                                                    QStringLiteral("title-bar-%1-1180-zoom-middle").arg(theme)));
+                    QVERIFY(testsupport::saveScreen(zoomed(QRect(1030, 0, 150, 38)),
+                                                    QStringLiteral("title-bar-%1-1180-zoom-right").arg(theme)));
                     hover(bar->closeButton());
-                    QVERIFY(m_frame->grab(QRect(0, 0, 400, 40))
-                                .save(QStringLiteral("%1/title-bar-%2-hover-close.png").arg(dir, theme)));
+                    QVERIFY(saveStrip(QRect(0, 0, 400, 40), QStringLiteral("title-bar-%1-hover-close").arg(theme)));
                     hover(bar->themeButton());
-                    QVERIFY(m_frame->grab(QRect(0, 0, 400, 40))
-                                .save(QStringLiteral("%1/title-bar-%2-hover-theme.png").arg(dir, theme)));
+                    QVERIFY(saveStrip(QRect(0, 0, 400, 40), QStringLiteral("title-bar-%1-hover-theme").arg(theme)));
                 }
             }
             // Without the shell's buttons, and maximised.
@@ -695,8 +692,7 @@ private slots:
             TitleBar *bar = makeBar(900);
             hostCall(window::kMaximized, true);
             QVERIFY(bar->isMaximized());
-            QVERIFY(m_frame->grab(QRect(0, 0, 900, 60))
-                        .save(QStringLiteral("%1/title-bar-%2-bare-maximized.png").arg(dir, theme)));
+            QVERIFY(saveStrip(QRect(0, 0, 900, 60), QStringLiteral("title-bar-%1-bare-maximized").arg(theme)));
             m_chrome->publishTitleBarActions(a);
             QTest::qWait(10);
         }
@@ -721,15 +717,21 @@ private:
         return testsupport::await(m_hostChannel->invokeMethod(method, argument));
     }
 
+    // The frame's strip within area, as a picture to look at.
+    bool saveStrip(const QRect &area, const QString &name)
+    {
+        return testsupport::saveScreen(m_frame->grab(area).toImage(), name);
+    }
+
     // Three times the size, drawn at that resolution, to see the details.
-    void saveZoomed(const QString &path, const QRect &area)
+    QImage zoomed(const QRect &area)
     {
         constexpr qreal kZoom = 3;
         QImage image(area.size() * kZoom, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(kZoom);
         image.fill(Qt::transparent);
         m_frame->render(&image, QPoint(), QRegion(area));
-        QVERIFY(image.save(path));
+        return image;
     }
 
     // The pointer enters w, leaving whatever it was over before.

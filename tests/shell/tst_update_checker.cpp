@@ -9,10 +9,10 @@
 #include "client/workspace/workspace_controller.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/screens.h"
+#include "tests/support/stand_in_page.h"
 #include "tests/support/ui_test_setup.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +21,7 @@
 using namespace tarovel;
 using testsupport::ClientFixture;
 using testsupport::ScriptedAnswer;
+using testsupport::StandInPage;
 
 namespace {
 
@@ -33,22 +34,6 @@ QString shown(const std::optional<QString> &value)
     return value.value_or(kNone);
 }
 
-// A plain page standing for the home shell.
-class ShellStandIn : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const AppPalette &palette = AppPalette::current();
-        p.fillRect(rect(), palette.background);
-        p.setPen(palette.text);
-        p.setFont(KitLabel::kitFont(21, 900));
-        p.drawText(rect().adjusted(24, WindowLayers::kTitleBarHeight + 24, -24, -24), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop,
-                   QStringLiteral("اشتراک من"));
-    }
-};
-
 // A window with its layers, a shell as the first route, the checker of one
 // run and a workspace of its own.
 struct PromptWindow
@@ -58,21 +43,36 @@ struct PromptWindow
     WorkspaceController workspace;
     QWidget top;
     WindowLayers *layers;
-    ShellStandIn *shell;
+    // Stands for the home shell.
+    StandInPage *shell;
     UpdatePrompt *prompt;
+    QList<QUrl> opened;
 
     explicit PromptWindow(const QByteArray &answer = R"({"latest":"1.3"})")
     {
         client.server.on("GET", "/version", ScriptedAnswer::json(200, answer));
         top.resize(900, 640);
         layers = new WindowLayers(&top);
-        shell = new ShellStandIn;
+        shell = new StandInPage;
         layers->pushPage(shell);
         prompt = new UpdatePrompt(checker, workspace, shell);
         top.show();
     }
 
     ConfirmDialog *dialog() const { return qobject_cast<ConfirmDialog *>(layers->currentRoute()); }
+    bool dialogShown() const
+    {
+        return QTest::qWaitFor([this] { return dialog() != nullptr; }, kWaitMs);
+    }
+
+    // The download page opens into `opened` instead of a browser.
+    void recordLaunches()
+    {
+        setUrlLauncherForTesting([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
 
     // The check has ended and whatever it scheduled has had its frame.
     bool checkEnded()
@@ -81,15 +81,20 @@ struct PromptWindow
         QTest::qWait(20);
         return done;
     }
-};
 
-void saveScreen(QWidget &top, const QString &name)
-{
-    // The test programs live in <build>/tests; the pictures go to <build>/screens.
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
-    QVERIFY(top.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
+    // The check ended while the workspace covered the shell; uncovered now,
+    // the dialog waits for the next frame.
+    bool scheduledOnceUncovered()
+    {
+        workspace.beginSession({QStringLiteral("sub-1")});
+        prompt->checkForUpdate();
+        if (!checkEnded())
+            return false;
+        workspace.hideWorkspace();
+        prompt->maybePrompt();
+        return prompt->isScheduled() && !dialog();
+    }
+};
 
 } // namespace
 
@@ -298,7 +303,7 @@ private slots:
         if (cover == u"workspace") {
             w.workspace.beginSession({QStringLiteral("sub-1")});
         } else if (cover == u"page") {
-            above = new ShellStandIn;
+            above = new StandInPage;
             w.layers->pushPage(above);
         } else {
             above = new QWidget;
@@ -322,7 +327,7 @@ private slots:
         w.prompt->maybePrompt();
         QVERIFY(w.prompt->isScheduled());
         QVERIFY(!w.dialog());   // not before the next frame
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kWaitMs));
+        QVERIFY(w.dialogShown());
         QVERIFY(w.checker.prompted());
         QVERIFY(!w.prompt->isScheduled());
     }
@@ -331,12 +336,7 @@ private slots:
     {
         PromptWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        w.workspace.beginSession({QStringLiteral("sub-1")});
-        w.prompt->checkForUpdate();
-        QVERIFY(w.checkEnded());
-        w.workspace.hideWorkspace();
-        w.prompt->maybePrompt();
-        QVERIFY(w.prompt->isScheduled());
+        QVERIFY(w.scheduledOnceUncovered());
         // The workspace comes back before the scheduled frame.
         w.workspace.showWorkspace();
         QTest::qWait(20);
@@ -346,20 +346,16 @@ private slots:
 
         w.workspace.hideWorkspace();
         w.prompt->maybePrompt();
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kWaitMs));
+        QVERIFY(w.dialogShown());
     }
 
     void declinedNeverComesBack()
     {
         PromptWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        QList<QUrl> opened;
-        setUrlLauncherForTesting([&](const QUrl &url) {
-            opened << url;
-            return true;
-        });
+        w.recordLaunches();
         w.prompt->checkForUpdate();
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kWaitMs));
+        QVERIFY(w.dialogShown());
         ConfirmDialog *dialog = w.dialog();
         QCOMPARE(dialog->findChild<KitLabel *>(QStringLiteral("dialogTitle"))->text(),
                  QStringLiteral("نسخهٔ تازهٔ اپ آمده"));
@@ -368,14 +364,14 @@ private slots:
         QCOMPARE(dialog->confirmButton()->label(), QStringLiteral("دانلود از سایت"));
         QVERIFY(dialog->confirmButton()->variant() == PanelButtonVariant::primary);
         QTest::qWait(kEnterWaitMs);
-        saveScreen(w.top, QStringLiteral("update_dialog_light"));
+        QVERIFY(testsupport::saveScreen(w.top, QStringLiteral("update_dialog_light")));
 
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !w.dialog(); }, kWaitMs));
 
         // Later notifications, and the shell of a later sign-in in the same run.
         w.prompt->maybePrompt();
-        auto *nextShell = new ShellStandIn;
+        auto *nextShell = new StandInPage;
         w.layers->pushPage(nextShell);
         auto *nextPrompt = new UpdatePrompt(w.checker, w.workspace, nextShell);
         nextPrompt->checkForUpdate();
@@ -383,7 +379,7 @@ private slots:
         nextPrompt->maybePrompt();
         QTest::qWait(50);
         QVERIFY(!w.dialog());
-        QVERIFY(opened.isEmpty());
+        QVERIFY(w.opened.isEmpty());
         QCOMPARE(w.client.server.requestCount("GET", "/version"), 1);
     }
 
@@ -391,21 +387,17 @@ private slots:
     {
         PromptWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        QList<QUrl> opened;
-        setUrlLauncherForTesting([&](const QUrl &url) {
-            opened << url;
-            return true;
-        });
+        w.recordLaunches();
         w.prompt->checkForUpdate();
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kWaitMs));
+        QVERIFY(w.dialogShown());
         AppPalette::apply(Brightness::dark);
         w.top.update();
         QTest::qWait(kEnterWaitMs);
-        saveScreen(w.top, QStringLiteral("update_dialog_dark"));
+        QVERIFY(testsupport::saveScreen(w.top, QStringLiteral("update_dialog_dark")));
 
         QTest::mouseClick(w.dialog()->confirmButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:%1/app").arg(w.client.server.port()))});
+        QVERIFY(QTest::qWaitFor([&] { return !w.opened.isEmpty(); }, kWaitMs));
+        QCOMPARE(w.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:%1/app").arg(w.client.server.port()))});
     }
 
     void refusedLauncherIsSilent()
@@ -418,7 +410,7 @@ private slots:
             return false;
         });
         w.prompt->checkForUpdate();
-        QVERIFY(QTest::qWaitFor([&] { return w.dialog() != nullptr; }, kWaitMs));
+        QVERIFY(w.dialogShown());
         QTest::qWait(kEnterWaitMs);
         QTest::mouseClick(w.dialog()->confirmButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, kWaitMs));
@@ -457,12 +449,7 @@ private slots:
     {
         PromptWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        w.workspace.beginSession({QStringLiteral("sub-1")});
-        w.prompt->checkForUpdate();
-        QVERIFY(w.checkEnded());
-        w.workspace.hideWorkspace();
-        w.prompt->maybePrompt();
-        QVERIFY(w.prompt->isScheduled());
+        QVERIFY(w.scheduledOnceUncovered());
         // The prompt goes with its shell; the scheduled show must not run.
         delete w.shell;
         QTest::qWait(20);

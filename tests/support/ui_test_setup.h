@@ -2,6 +2,7 @@
 
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_theme.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +22,17 @@ inline void resetTheme()
 {
     tarovel::AppPalette::apply(tarovel::Brightness::light);
     qApp->setStyleSheet(QString());
+}
+
+// The whole look as the root sets it on a theme switch: the palette first,
+// then the application's palette, style sheet and font for the stock widgets.
+inline void applyTheme(tarovel::Brightness brightness)
+{
+    tarovel::AppPalette::apply(brightness);
+    const tarovel::AppTheme theme = tarovel::buildAppTheme(brightness);
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+    QApplication::setFont(theme.font);
 }
 
 } // namespace testsupport

@@ -28,12 +28,12 @@
 #include "client/ui/sign_in_step_card.h"
 #include "client/ui/status_badge.h"
 #include "client/ui/tone.h"
+#include "tests/support/backdrop.h"
+#include "tests/support/screens.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRawFont>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -46,16 +46,6 @@ namespace {
 
 const QString kSimpleSvg = QStringLiteral(
     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"currentColor\"/></svg>");
-
-// A window-sized page in the palette's background, as the app's root paints it.
-class Backdrop : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppPalette::current().background);
-    }
-};
 
 void click(QWidget *w)
 {
@@ -494,18 +484,18 @@ private slots:
     void gallery_data()
     {
         QTest::addColumn<Brightness>("brightness");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("light") << Brightness::light << QStringLiteral("kit-light.png");
-        QTest::newRow("dark") << Brightness::dark << QStringLiteral("kit-dark.png");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("light") << Brightness::light << QStringLiteral("kit-light");
+        QTest::newRow("dark") << Brightness::dark << QStringLiteral("kit-dark");
     }
 
     void gallery()
     {
         QFETCH(Brightness, brightness);
-        QFETCH(QString, file);
+        QFETCH(QString, picture);
         AppPalette::apply(brightness);
 
-        Backdrop window;
+        testsupport::Backdrop window;
         window.resize(900, 1700);
         auto *columns = new QHBoxLayout(&window);
         columns->setContentsMargins(24, 24, 24, 24);
@@ -678,10 +668,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(260); // let the step bars settle
-        // The build folder's screens/, beside tests/ where this program lives.
-        const QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens"));
-        QDir().mkpath(dir);
-        QVERIFY(window.grab().save(dir + QLatin1Char('/') + file));
+        QVERIFY(testsupport::saveScreen(window, picture));
     }
 };
 

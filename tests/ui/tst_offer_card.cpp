@@ -4,11 +4,11 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/offer_card.h"
 #include "client/ui/responsive_grid.h"
+#include "tests/support/backdrop.h"
+#include "tests/support/screens.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGraphicsEffect>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -54,17 +54,11 @@ OfferCard::Content invitation()
     return c;
 }
 
-// A page background around what is being shown, so the card's glow shows too.
-class Backdrop : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppPalette::current().background); }
-};
-
-// One card in a right-to-left window, laid out at the given card width.
+// One card in a right-to-left window, laid out at the given card width, on
+// the page background so the card's glow shows too.
 struct Shown
 {
-    Backdrop top;
+    testsupport::Backdrop top;
     OfferCard *card;
 
     explicit Shown(OfferCard::Content content, int width = 600)
@@ -99,14 +93,6 @@ void verifyNothingCut(const OfferCard *card)
         QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
         QVERIFY(QRect(label->mapTo(card, QPoint(0, 0)), label->size()).bottom() < card->height() - 20);
     }
-}
-
-void saveScreen(QWidget &widget, const QString &name)
-{
-    // The test programs live in <build>/tests; the pictures go to <build>/screens.
-    const QString dir = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens"));
-    QDir().mkpath(dir);
-    QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -385,7 +371,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         AppPalette::apply(dark ? Brightness::dark : Brightness::light);
 
-        Backdrop page;
+        testsupport::Backdrop page;
         page.setLayoutDirection(Qt::RightToLeft);
         auto *column = new QVBoxLayout(&page);
         column->setContentsMargins(16, 22, 16, 28);
@@ -411,7 +397,7 @@ private Q_SLOTS:
             verifyNothingCut(card);
         }
 
-        saveScreen(page, QStringLiteral("offer-card-%1-%2").arg(dark ? "dark" : "light").arg(width));
+        QVERIFY(testsupport::saveScreen(page, QStringLiteral("offer-card-%1-%2").arg(dark ? "dark" : "light").arg(width)));
     }
 };
 

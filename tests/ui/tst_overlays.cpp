@@ -9,10 +9,11 @@
 #include "client/ui/toast.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/await_task.h"
+#include "tests/support/screens.h"
+#include "tests/support/stand_in_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -25,27 +26,6 @@ using namespace tarovel;
 namespace {
 
 constexpr int kEnterWaitMs = 350;
-
-// A page to put the overlays on: background, a heading and a few lines.
-class PlainPage : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const AppPalette &palette = AppPalette::current();
-        p.fillRect(rect(), palette.background);
-        p.setPen(palette.text);
-        p.setFont(KitLabel::kitFont(21, 900));
-        const QRect body = rect().adjusted(24, WindowLayers::kTitleBarHeight + 24, -24, -24);
-        p.drawText(body, Qt::AlignRight | Qt::AlignTop, QStringLiteral("اشتراک من"));
-        p.setFont(KitLabel::kitFont(14, 400));
-        p.setPen(palette.textMuted);
-        for (int i = 0; i < 6; ++i)
-            p.drawText(body.adjusted(0, 60 + i * 34, 0, 0), Qt::AlignRight | Qt::AlignTop,
-                       QStringLiteral("اشتراک فعال شما تا پایان ماه معتبر است."));
-    }
-};
 
 // The title bar's strip, drawn plainly so the pictures show where it stays.
 class TitleStrip : public QWidget
@@ -64,13 +44,14 @@ struct Window
 {
     QWidget top;
     WindowLayers *layers;
-    PlainPage *page;
+    // The page the overlays go on.
+    testsupport::StandInPage *page;
 
     explicit Window(QSize size = QSize(900, 640))
     {
         top.resize(size);
         layers = new WindowLayers(&top);
-        page = new PlainPage;
+        page = new testsupport::StandInPage(6);
         layers->pushPage(page);
         layers->setTitleBar(new TitleStrip);
         top.show();
@@ -97,14 +78,6 @@ QList<QWidget *> sampleRows(int count, int height = 48)
 ConfirmDialog *openDialog(WindowLayers *layers)
 {
     return qobject_cast<ConfirmDialog *>(layers->currentRoute());
-}
-
-void saveScreen(QWidget &top, const QString &name)
-{
-    // The test programs live in <build>/tests; the pictures go to <build>/screens.
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screens");
-    QDir().mkpath(dir);
-    QVERIFY(top.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -487,7 +460,8 @@ private Q_SLOTS:
         // The glyphs' solid cores, not a stray pixel.
         QVERIFY2(textPixels > 40, qPrintable(QString::number(textPixels)));
         QVERIFY(!near(fill.rgb(), text));
-        saveScreen(w.top, QStringLiteral("overlay-error-snack-") + QLatin1String(QTest::currentDataTag()));
+        const QString name = QStringLiteral("overlay-error-snack-") + QLatin1String(QTest::currentDataTag());
+        QVERIFY(testsupport::saveScreen(w.top, name));
     }
 
     void render_data()
@@ -511,7 +485,7 @@ private Q_SLOTS:
                 [](QWidget *) { return sampleRows(4); },
                 QStringLiteral("سروری را که می‌خواهید به آن وصل شوید انتخاب کنید."), Icon::publicIcon);
             QTest::qWait(kEnterWaitMs);
-            saveScreen(w.top, QStringLiteral("overlay-sheet-") + suffix);
+            QVERIFY(testsupport::saveScreen(w.top, QStringLiteral("overlay-sheet-") + suffix));
             w.layers->back();
             testsupport::await(std::move(task), 5000);
         }
@@ -522,7 +496,7 @@ private Q_SLOTS:
                                       QStringLiteral("با خروج، این دستگاه از حساب شما جدا می‌شود. ادامه می‌دهید؟"),
                                       QStringLiteral("خروج"), true);
             QTest::qWait(kEnterWaitMs);
-            saveScreen(w.top, QStringLiteral("overlay-dialog-") + suffix);
+            QVERIFY(testsupport::saveScreen(w.top, QStringLiteral("overlay-dialog-") + suffix));
             w.layers->back();
             testsupport::await(std::move(task), 5000);
         }
@@ -533,7 +507,7 @@ private Q_SLOTS:
             showToast(QStringLiteral("برای ادامه دوباره وارد سرویس شوید."), QStringLiteral("ورود"));
             BlockingLoader loader = showBlockingLoader(w.page);
             QTest::qWait(kEnterWaitMs);
-            saveScreen(w.top, QStringLiteral("overlay-snack-toast-loader-") + suffix);
+            QVERIFY(testsupport::saveScreen(w.top, QStringLiteral("overlay-snack-toast-loader-") + suffix));
             loader.close();
         }
     }

@@ -1,0 +1,21 @@
+#include "make_bare_scroll_area.h"
+
+#include <QScrollArea>
+
+namespace tarovel {
+
+QScrollArea *makeBareScrollArea(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget() turns the content's fill on.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace tarovel
