@@ -17,6 +17,7 @@
 #include "client/core/settings_store.h"
 #include "client/proxy/proxy_api.h"
 #include "client/proxy/proxy_controller.h"
+#include "client/proxy/proxy_screen.h"
 #include "client/shell/home_shell.h"
 #include "client/shell/panel_app.h"
 #include "client/shell/title_bar.h"
@@ -131,11 +132,14 @@ SectionPages sectionPages()
     SectionPages pages;
     for (PanelSection section : {PanelSection::mySubscriptions, PanelSection::products, PanelSection::wallet,
                                  PanelSection::gifts, PanelSection::organisation, PanelSection::invoices,
-                                 PanelSection::payments, PanelSection::chatBackup, PanelSection::proxy}) {
+                                 PanelSection::payments, PanelSection::chatBackup}) {
         pages.set(section, [section](const SectionPageArgs &, QWidget *parent) {
             return makeSectionPlaceholder(section, parent);
         });
     }
+    pages.set(PanelSection::proxy, [](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new ProxyScreen(ProxyController::instance(), ApiClient::instance(), parent);
+    });
     return pages;
 }
 

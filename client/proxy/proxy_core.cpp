@@ -54,6 +54,7 @@ struct State
     std::optional<quint16> mainPort;
     ProxyCore::Timing timing;
     QString programFolder;
+    QString panelDomain;
     std::function<quint16()> portDrawer;
 };
 
@@ -136,7 +137,8 @@ QCoro::Task<std::shared_ptr<RunningCore>> ProxyCore::start(QString link, bool fr
 
     const OrderedJsonObject outbound = buildOutbound(link);
     const quint16 port = co_await pickPort(freshPort);
-    const QByteArray config = buildCoreConfig(outbound, port);
+    const QByteArray config =
+        buildCoreConfig(outbound, port, state().panelDomain.isEmpty() ? builtInPanelDomain() : state().panelDomain);
 
     std::unique_ptr<QProcess> process;
     try {
@@ -334,6 +336,11 @@ void ProxyCore::setTimingForTests(const Timing &timing)
 void ProxyCore::setProgramFolderForTests(const QString &folder)
 {
     state().programFolder = folder;
+}
+
+void ProxyCore::setPanelDomainForTests(const QString &domain)
+{
+    state().panelDomain = domain;
 }
 
 void ProxyCore::setPortDrawerForTests(std::function<quint16()> drawer)

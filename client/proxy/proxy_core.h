@@ -65,6 +65,8 @@ public:
     static void setTimingForTests(const Timing &timing);
     // The folder the core is looked for in; empty goes back to the program's own.
     static void setProgramFolderForTests(const QString &folder);
+    // The domain routed through the remote server; empty goes back to the built-in one.
+    static void setPanelDomainForTests(const QString &domain);
     // Replaces the system's choice of a free port; empty goes back to it.
     static void setPortDrawerForTests(std::function<quint16()> drawer);
     // Forgets the main port and the reserved ports and undoes the test settings.

@@ -37,16 +37,21 @@ SectionHeader::SectionHeader(const QString &title, const QString &subtitle, QWid
     m_row->setContentsMargins(0, 0, 0, kBelow);
     m_row->setSpacing(0);
     // The bar stretches to the text block only, not to a taller action button.
-    auto *block = new QHBoxLayout;
+    // The block is a widget: an aligned nested layout would get its one-line
+    // height and cut a wrapping subtitle.
+    auto *blockWidget = new QWidget(this);
+    auto *block = new QHBoxLayout(blockWidget);
+    block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(kBarGap);
-    block->addWidget(new AccentBar(kBarMin, this));
+    block->addWidget(new AccentBar(kBarMin, blockWidget));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
+    m_title->setParent(blockWidget);
+    m_subtitle->setParent(blockWidget);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     block->addLayout(texts, 1);
-    m_row->addLayout(block, 1);
-    m_row->setAlignment(block, Qt::AlignVCenter);
+    m_row->addWidget(blockWidget, 1, Qt::AlignVCenter);
     setSubtitle(subtitle);
 }
 

@@ -10,6 +10,7 @@
 #include "host/seal_channel_host.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/memory_key_store.h"
 #include "tests/support/test_sealer.h"
 
 #include <QCoreApplication>
@@ -33,48 +34,9 @@ using testsupport::TestSealer;
 
 namespace seal = engine::channels::seal;
 
+using testsupport::MemoryKeyStore;
+
 namespace {
-
-// The secure store in memory, answering later as the real one does, with the
-// failures the real keyring cannot be made to show on demand.
-class MemoryKeyStore : public DeviceKeyStore
-{
-public:
-    std::optional<QByteArray> key;
-    int delayMs = 0;
-    bool failRead = false;
-    bool failWrite = false;
-    int reads = 0;
-    int answeredReads = 0;
-    int writes = 0;
-
-    void read(ReadDone done) override
-    {
-        ++reads;
-        QTimer::singleShot(delayMs, &m_context, [this, done] {
-            ++answeredReads;
-            if (failRead)
-                done(ReadStatus::failed, {});
-            else if (key)
-                done(ReadStatus::found, *key);
-            else
-                done(ReadStatus::notFound, {});
-        });
-    }
-
-    void write(QByteArray privateKey, WriteDone done) override
-    {
-        ++writes;
-        QTimer::singleShot(delayMs, &m_context, [this, privateKey, done] {
-            if (!failWrite)
-                key = privateKey;
-            done(!failWrite);
-        });
-    }
-
-private:
-    QObject m_context;
-};
 
 // Records the one answer a handler gives, and whether it came at once.
 class RecordingReply : public engine::BinaryReply

@@ -19,6 +19,7 @@
 #include "host/seal_channel_host.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/memory_key_store.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/sample_panel.h"
 #include "tests/support/test_sealer.h"
@@ -40,39 +41,13 @@ using testsupport::TestSealer;
 
 Q_DECLARE_METATYPE(QList<tarovel::ProxyServer>)
 
+using testsupport::MemoryKeyStore;
+
 namespace {
 
 const QString kPhone = QStringLiteral("09125550101");
 const QString kLink = QStringLiteral("vless://5b3c0d1e-2f40-4a51-8b62-7c8d9e0f1a2b@edge.example:443?type=ws&path=%2F"
                                      "ws&security=tls#سرور آلمان");
-
-// The device key's store in memory; answers come later, as the secure store's do.
-class MemoryKeyStore : public host::DeviceKeyStore
-{
-public:
-    std::optional<QByteArray> key;
-
-    void read(ReadDone done) override
-    {
-        QTimer::singleShot(0, &m_context, [this, done] {
-            if (key)
-                done(ReadStatus::found, *key);
-            else
-                done(ReadStatus::notFound, {});
-        });
-    }
-
-    void write(QByteArray privateKey, WriteDone done) override
-    {
-        QTimer::singleShot(0, &m_context, [this, privateKey, done] {
-            key = privateKey;
-            done(true);
-        });
-    }
-
-private:
-    QObject m_context;
-};
 
 // The client's end of the messenger, recording every call that goes out.
 class RecordingMessenger : public engine::BinaryMessenger

@@ -20,6 +20,7 @@
 #include "host/seal_channel_host.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/memory_key_store.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/sample_panel.h"
 #include "tests/support/test_http_proxy.h"
@@ -52,6 +53,8 @@ using namespace std::chrono_literals;
 using testsupport::ClientFixture;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+using testsupport::MemoryKeyStore;
 
 namespace {
 
@@ -332,34 +335,6 @@ QStringList linesOf(const QString &path)
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-
-// The device key's store in memory; answers come later, as the secure store's do.
-class MemoryKeyStore : public host::DeviceKeyStore
-{
-public:
-    std::optional<QByteArray> key;
-
-    void read(ReadDone done) override
-    {
-        QTimer::singleShot(0, &m_context, [this, done] {
-            if (key)
-                done(ReadStatus::found, *key);
-            else
-                done(ReadStatus::notFound, {});
-        });
-    }
-
-    void write(QByteArray privateKey, WriteDone done) override
-    {
-        QTimer::singleShot(0, &m_context, [this, privateKey, done] {
-            key = privateKey;
-            done(true);
-        });
-    }
-
-private:
-    QObject m_context;
-};
 
 } // namespace
 

@@ -1,0 +1,343 @@
+#include "client/proxy/proxy_screen.h"
+
+#include "client/core/api_error.h"
+#include "client/proxy/proxy_advice_card.h"
+#include "client/proxy/proxy_api.h"
+#include "client/proxy/proxy_controller.h"
+#include "client/proxy/proxy_route_advice.h"
+#include "client/proxy/proxy_route_row.h"
+#include "client/proxy/proxy_status_card.h"
+#include "client/ui/empty_state.h"
+#include "client/ui/loading_spinner.h"
+#include "client/ui/notice_box.h"
+#include "client/ui/page_body.h"
+#include "client/ui/page_header.h"
+#include "client/ui/panel_button.h"
+#include "client/ui/section_header.h"
+#include "client/ui/section_page.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarovel {
+
+namespace {
+
+// What the page did, never a server's link or configuration (it has none).
+Q_LOGGING_CATEGORY(lcProxyScreen, "tarovel.proxy.screen")
+
+constexpr int kBlockGap = 16;
+constexpr int kRowGap = 10;
+constexpr int kSpinnerMargin = 48;
+// A server without a figure sorts after every measured one.
+constexpr int kUnmeasuredRank = 1073741824;
+
+const QString kTitle = QStringLiteral("اتصال با پروکسی");
+const QString kSubtitle = QStringLiteral(
+    "اگر پنل یا فضای کاری برایت کند باز می\u200cشود، اتصال با پروکسی را روشن کن و سروری که پینگِ کمتری دارد را "
+    "انتخاب کن. فضای کاری مثل قبل از پنل باز می\u200cشود؛ فقط مسیرِ دستگاهِ تو تا پنل عوض می\u200cشود.");
+const QString kServersTitle = QStringLiteral("سرورها");
+const QString kServersSubtitle = QStringLiteral(
+    "پینگ از اینترنتِ خودت، از راهِ هر سرور تا سرورِ تارول. کم\u200cپینگ\u200cترین بالای فهرست است.");
+const QString kPingAgain = QStringLiteral("پینگ دوباره");
+const QString kPinging = QStringLiteral("در حال پینگ…");
+const QString kEmptyTitle = QStringLiteral("سروری تعریف نشده");
+const QString kEmptyMessage = QStringLiteral("فعلاً سروری برای اتصال با پروکسی تعریف نشده است.");
+const QString kDirectTitle = QStringLiteral("اتصالِ مستقیم");
+const QString kDirectSubtitle = QStringLiteral("بدونِ پروکسی");
+
+// Started without waiting from a button or a switch: a failure has already
+// shown in the controller's state, and must not reach the event loop.
+void runQuietly(QCoro::Task<> task, const char *what)
+{
+    [](QCoro::Task<> running, const char *name) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            qCWarning(lcProxyScreen) << name << "failed";
+        }
+    }(std::move(task), what);
+}
+
+// The block with its gap below, so a hidden block leaves no gap.
+QWidget *spacedBlock(QWidget *child, int gapBelow = kBlockGap)
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, gapBelow);
+    column->setSpacing(0);
+    column->addWidget(child);
+    return block;
+}
+
+void setBlockVisible(QWidget *child, bool visible)
+{
+    child->parentWidget()->setVisible(visible);
+}
+
+} // namespace
+
+ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_api(std::make_shared<ProxyApi>(api))
+    , m_body(new PageBody(PageBody::kNarrow))
+    , m_page(new SectionPage(kTitle, m_body, this))
+    , m_status(new ProxyStatusCard)
+    , m_errorNotice(new NoticeBox(Tone::danger))
+    , m_pingNotice(new NoticeBox(Tone::warning))
+    , m_advice(new ProxyAdviceCard)
+    , m_serversHeader(new SectionHeader(kServersTitle, kServersSubtitle))
+    , m_pingButton(new PanelButton(kPingAgain, PanelButtonVariant::ghost, PanelButtonSize::sm))
+    , m_loadingBlock(new QWidget)
+    , m_loadErrorNotice(new NoticeBox(Tone::danger))
+    , m_empty(new EmptyState(Icon::cloudOff, kEmptyTitle, kEmptyMessage))
+    , m_rows(new QWidget)
+    , m_directRow(new ProxyRouteRow(Icon::publicIcon, kDirectRouteKey, kDirectTitle, kDirectSubtitle))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_page);
+
+    m_body->addChild(new PageHeader(kTitle, kSubtitle));
+    m_status->setObjectName(QStringLiteral("statusCard"));
+    m_body->addChild(spacedBlock(m_status));
+    m_errorNotice->setObjectName(QStringLiteral("errorNotice"));
+    m_body->addChild(spacedBlock(m_errorNotice));
+    m_pingNotice->setObjectName(QStringLiteral("pingNotice"));
+    m_body->addChild(spacedBlock(m_pingNotice));
+    m_advice->setObjectName(QStringLiteral("adviceCard"));
+    m_body->addChild(spacedBlock(m_advice));
+
+    m_pingButton->setObjectName(QStringLiteral("pingButton"));
+    m_pingButton->setIcon(Icon::refresh);
+    m_serversHeader->setAction(m_pingButton);
+    m_body->addChild(m_serversHeader);
+
+    m_loadingBlock->setObjectName(QStringLiteral("loadingBlock"));
+    auto *spinnerColumn = new QVBoxLayout(m_loadingBlock);
+    spinnerColumn->setContentsMargins(0, kSpinnerMargin, 0, kSpinnerMargin);
+    spinnerColumn->addWidget(new LoadingSpinner, 0, Qt::AlignHCenter);
+    m_body->addChild(m_loadingBlock);
+    m_loadErrorNotice->setObjectName(QStringLiteral("loadErrorNotice"));
+    m_body->addChild(m_loadErrorNotice);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    m_body->addChild(m_empty);
+
+    m_rows->setObjectName(QStringLiteral("routeList"));
+    auto *rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(kRowGap);
+    m_directRow->setObjectName(QStringLiteral("directRow"));
+    rows->addWidget(m_directRow);
+    m_body->addChild(m_rows);
+    m_body->column()->addStretch(1);
+
+    QObject::connect(m_status, &ProxyStatusCard::switchRequested, this,
+                     [this](bool on) { runQuietly(onSwitchChanged(on), "switching the proxy"); });
+    QObject::connect(m_advice, &ProxyAdviceCard::switchOffRequested, this, [this] { switchOff(); });
+    QObject::connect(m_advice, &ProxyAdviceCard::connectRequested, this,
+                     [this](const ProxyServer &server) { connectThrough(server); });
+    QObject::connect(m_body, &PageBody::refreshRequested, this, [this] { loadServers(); });
+    // Every change of the connection or of the figures shows at once.
+    QObject::connect(&m_controller, &ProxyController::changed, this, &ProxyScreen::refresh);
+
+    refresh();
+}
+
+ProxyScreen::~ProxyScreen() = default;
+
+void ProxyScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each visit (the section selected again, the page on top again) reads the
+    // list anew; a window coming back from the task bar is no visit.
+    if (!event->spontaneous())
+        loadServers();
+}
+
+QCoro::Task<> ProxyScreen::loadServers()
+{
+    QPointer self(this);
+    // A refresh while one is on its way supersedes it: only the latest answer
+    // may end the loading look.
+    const quint64 generation = ++m_loadGeneration;
+    m_loading = true;
+    m_loadError.reset();
+    refresh();
+
+    const std::shared_ptr<ProxyApi> api = m_api;
+    QList<ProxyServer> list;
+    std::optional<QString> error;
+    try {
+        list = co_await api->fetchServers();
+    } catch (const ApiError &e) {
+        error = e.message();
+    } catch (...) {
+        // A list of the wrong shape: the details stay out of the log as well.
+        qCWarning(lcProxyScreen) << "the server list could not be read";
+        error = unknownErrorText;
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    m_loading = false;
+    if (error) {
+        m_loadError = error;
+        refresh();
+        co_return;
+    }
+    m_servers = std::move(list);
+    refresh();
+    pingServers(true);
+}
+
+QCoro::Task<> ProxyScreen::pingServers(bool onlyIfStale)
+{
+    QPointer self(this);
+    const bool figuresWillDo = onlyIfStale && !m_controller.pingRunning() && m_controller.hasFreshPing();
+    if (!figuresWillDo) {
+        try {
+            co_await m_controller.ping(m_servers);
+        } catch (...) {
+            // The run keeps its own failure in pingError.
+            qCWarning(lcProxyScreen) << "the latency run failed";
+        }
+        if (!self)
+            co_return;
+    }
+    sortServersByLatency();
+    refresh();
+}
+
+QCoro::Task<> ProxyScreen::onSwitchChanged(bool on)
+{
+    if (!on) {
+        co_await m_controller.disconnect(false);
+        co_return;
+    }
+    const std::optional<QString> &chosenId = m_controller.proxyId();
+    std::optional<ProxyServer> server;
+    if (chosenId) {
+        const auto listed = std::find_if(m_servers.cbegin(), m_servers.cend(),
+                                         [&chosenId](const ProxyServer &s) { return s.id == *chosenId; });
+        if (listed != m_servers.cend())
+            server = *listed;
+    }
+    if (!server)
+        server = fastestServer(m_servers, m_controller.pingResults());
+    if (!server && !m_servers.isEmpty())
+        server = m_servers.first();
+    // Switching on needs a listed server; without one the switch stays off.
+    if (!server)
+        co_return;
+    co_await m_controller.connect(*server);
+}
+
+void ProxyScreen::switchOff()
+{
+    runQuietly(m_controller.disconnect(false), "switching the proxy off");
+}
+
+void ProxyScreen::connectThrough(const ProxyServer &server)
+{
+    runQuietly(m_controller.connect(server), "connecting through a server");
+}
+
+void ProxyScreen::sortServersByLatency()
+{
+    const PingResults &results = m_controller.pingResults();
+    const auto rank = [&results](const ProxyServer &server) {
+        return results.value(server.id).value_or(kUnmeasuredRank);
+    };
+    // Stable: servers of equal figures keep the panel's order.
+    std::stable_sort(m_servers.begin(), m_servers.end(),
+                     [&rank](const ProxyServer &a, const ProxyServer &b) { return rank(a) < rank(b); });
+}
+
+void ProxyScreen::rebuildServerRows()
+{
+    if (m_rowServers == m_servers)
+        return;
+    auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
+    for (ProxyRouteRow *row : std::as_const(m_serverRows)) {
+        rows->removeWidget(row);
+        row->hide();
+        // Later: the tap that led here may still be running inside the row.
+        row->deleteLater();
+    }
+    m_serverRows.clear();
+    for (const ProxyServer &server : std::as_const(m_servers)) {
+        auto *row = new ProxyRouteRow(Icon::vpnKey, server.id, server.label, server.country.value_or(QString()));
+        row->setObjectName(QStringLiteral("serverRow"));
+        rows->addWidget(row);
+        m_serverRows << row;
+    }
+    m_rowServers = m_servers;
+}
+
+void ProxyScreen::refresh()
+{
+    const ProxyController &c = m_controller;
+    const bool connected = c.connected();
+    const bool busy = c.busy();
+    const bool running = c.pingRunning();
+    const PingResults &results = c.pingResults();
+
+    // Switching off needs no list: a dead proxy that also hides the list must
+    // not keep the user on it.
+    const bool switchEnabled = !busy && (!m_servers.isEmpty() || connected);
+    m_status->setState(connected, busy, c.proxyLabel(), switchEnabled);
+
+    m_errorNotice->setText(c.error().value_or(QString()));
+    setBlockVisible(m_errorNotice, c.error().has_value());
+
+    const bool showPingError = !running && c.pingError().has_value();
+    m_pingNotice->setText(c.pingError().value_or(QString()));
+    setBlockVisible(m_pingNotice, showPingError);
+    const bool showAdvice = !running && !c.pingError() && c.coreAvailable() && !results.isEmpty();
+    if (showAdvice)
+        m_advice->setAdvice(routeAdvice(m_servers, results, connected, busy, c.proxyId()));
+    setBlockVisible(m_advice, showAdvice);
+
+    m_pingButton->setLabel(running ? kPinging : kPingAgain);
+    m_pingButton->setLoading(running);
+    if (m_servers.isEmpty())
+        m_pingButton->clearAction();
+    else if (!m_pingButton->hasAction())
+        m_pingButton->setAction([this] { pingServers(false); });
+
+    const bool showRows = !m_loading && !m_loadError && !m_servers.isEmpty();
+    m_loadingBlock->setVisible(m_loading);
+    m_loadErrorNotice->setText(m_loadError.value_or(QString()));
+    m_loadErrorNotice->setVisible(!m_loading && m_loadError.has_value());
+    m_empty->setVisible(!m_loading && !m_loadError && m_servers.isEmpty());
+    m_rows->setVisible(showRows);
+
+    rebuildServerRows();
+    m_directRow->setVisible(c.coreAvailable());
+    m_directRow->setSelected(!connected);
+    m_directRow->setReading(results, running);
+    if (connected && !busy)
+        m_directRow->setTapAction([this] { switchOff(); });
+    else
+        m_directRow->setTapAction({});
+    for (int i = 0; i < m_serverRows.size(); ++i) {
+        ProxyRouteRow *row = m_serverRows.at(i);
+        const ProxyServer &server = m_rowServers.at(i);
+        const bool selected = connected && c.proxyId() == server.id;
+        row->setSelected(selected);
+        row->setReading(results, running);
+        if (!busy && !selected)
+            row->setTapAction([this, server] { connectThrough(server); });
+        else
+            row->setTapAction({});
+    }
+    emit changed();
+}
+
+} // namespace tarovel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "client/ui/panel_card.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarovel {
+
+class IconBox;
+class KitLabel;
+class LoadingSpinner;
+class ProxySwitch;
+
+// The head of the proxy page: whether the proxy is on and through which
+// server, and the switch that turns it on or off.
+class ProxyStatusCard : public PanelCard
+{
+    Q_OBJECT
+public:
+    explicit ProxyStatusCard(QWidget *parent = nullptr);
+
+    void setState(bool connected, bool busy, const std::optional<QString> &proxyLabel, bool switchEnabled);
+
+    QString statusText() const;
+    IconBox *iconBox() const { return m_icon; }
+    KitLabel *statusLabel() const { return m_status; }
+    LoadingSpinner *ring() const { return m_ring; }
+    ProxySwitch *proxySwitch() const { return m_switch; }
+
+signals:
+    void switchRequested(bool on);
+
+private:
+    IconBox *m_icon;
+    KitLabel *m_status;
+    LoadingSpinner *m_ring;
+    ProxySwitch *m_switch;
+};
+
+} // namespace tarovel

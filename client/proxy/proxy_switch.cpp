@@ -1,0 +1,112 @@
+#include "client/proxy/proxy_switch.h"
+
+#include "client/ui/app_palette.h"
+#include "client/ui/tone.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace tarovel {
+
+namespace {
+constexpr int kThumbOn = 24;
+constexpr int kThumbOff = 16;
+constexpr int kAnimationMs = 160;
+constexpr qreal kDisabledOpacity = 0.5;
+// The switch keeps the brand's own violet when on, also in the dark look.
+const QColor kOnTrack(0x6C, 0x35, 0xF2);
+const QColor kDarkOffThumb(0xA7, 0x9F, 0xB5);
+} // namespace
+
+ProxySwitch::ProxySwitch(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    // Keyboard focus only, so a click leaves no focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_position.setDuration(kAnimationMs);
+    m_position.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_position, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit switchRequested(!isChecked()); });
+    updateCursor();
+}
+
+void ProxySwitch::setOn(bool on)
+{
+    if (on == isChecked())
+        return;
+    setChecked(on);
+    m_position.stop();
+    if (isVisible()) {
+        m_position.setStartValue(on ? 0.0 : 1.0);
+        m_position.setEndValue(on ? 1.0 : 0.0);
+        m_position.start();
+    }
+    update();
+}
+
+QSize ProxySwitch::sizeHint() const
+{
+    return QSize(kWidth, kHeight);
+}
+
+void ProxySwitch::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        updateCursor();
+    QAbstractButton::changeEvent(event);
+}
+
+void ProxySwitch::updateCursor()
+{
+    if (isEnabled())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void ProxySwitch::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = AppPalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(kDisabledOpacity);
+
+    const bool on = isChecked();
+    const qreal position =
+        m_position.state() == QAbstractAnimation::Running ? m_position.currentValue().toReal() : (on ? 1.0 : 0.0);
+
+    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated((width() - kWidth) / 2.0,
+                                                                  (height() - kHeight) / 2.0);
+    QColor trackColour;
+    if (!isEnabled())
+        trackColour = pal.track;
+    else if (on)
+        trackColour = kOnTrack;
+    else
+        trackColour = pal.isDark ? pal.track : pal.outline;
+    p.setPen(Qt::NoPen);
+    p.setBrush(trackColour);
+    p.drawRoundedRect(track, kHeight / 2.0, kHeight / 2.0);
+
+    // The "on" end is the trailing one: the right in left-to-right, the left here.
+    const qreal diameter = kThumbOff + (kThumbOn - kThumbOff) * position;
+    const qreal inset = (kHeight - kThumbOn) / 2.0 + kThumbOn / 2.0;
+    const qreal travel = track.width() - 2 * inset;
+    const qreal fromLeading = inset + travel * position;
+    const qreal centreX = isRightToLeft() ? track.right() - fromLeading : track.left() + fromLeading;
+    const QColor thumb = on || !pal.isDark ? QColor(Qt::white) : kDarkOffThumb;
+    p.setBrush(thumb);
+    p.drawEllipse(QPointF(centreX, track.center().y()), diameter / 2.0, diameter / 2.0);
+
+    if (hasFocus()) {
+        QPen ring(withAlpha(pal.accent, 0.5), 2);
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kHeight / 2.0 + 2, kHeight / 2.0 + 2);
+    }
+}
+
+} // namespace tarovel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace tarovel {
+
+// The proxy page's on/off switch. Its state is the connection's, set from
+// outside: a click only asks for the other state through switchRequested(),
+// and the thumb moves once the connection has followed.
+class ProxySwitch : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 52;
+    static constexpr int kHeight = 32;
+
+    explicit ProxySwitch(QWidget *parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return isChecked(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void switchRequested(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // A click never flips the state by itself.
+    void nextCheckState() override {}
+
+private:
+    void updateCursor();
+
+    QVariantAnimation m_position;
+};
+
+} // namespace tarovel
