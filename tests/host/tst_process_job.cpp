@@ -7,6 +7,7 @@
 #include "host/seal_channel_host.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/processes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +20,8 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using testsupport::isProcessRunning;
 
 namespace {
 
@@ -45,25 +48,10 @@ int actAsParent(int argc, char **argv)
     return app.exec();
 }
 
-// Running: it exists and has not ended. A zombie has ended; only its parent
-// has not collected it yet.
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0 || nameEnd + 2 >= line.size())
-        return false;
-    const char state = line.at(nameEnd + 2);
-    return state != 'Z' && state != 'X';
-}
-
 bool waitUntilNotRunning(qint64 pid, int limitMs)
 {
     QDeadlineTimer deadline(limitMs);
-    while (isRunning(pid)) {
+    while (isProcessRunning(pid)) {
         if (deadline.hasExpired())
             return false;
         QTest::qSleep(10);
@@ -130,7 +118,7 @@ private slots:
         QFETCH(bool, prepared);
         Parent parent = startParent(prepared);
         QVERIFY2(parent.child > 0, "the parent did not report its child");
-        QVERIFY(isRunning(parent.child));
+        QVERIFY(isProcessRunning(parent.child));
 
         parent.process->kill();
         QVERIFY(parent.process->waitForFinished(5000));

@@ -20,6 +20,8 @@
 #include "host/seal_channel_host.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/gate.h"
+#include "tests/support/processes.h"
 #include "tests/support/memory_key_store.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/sample_panel.h"
@@ -56,6 +58,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 using testsupport::MemoryKeyStore;
 
+using testsupport::isProcessRunning;
+
+using testsupport::writeAllToStdout;
+
+using testsupport::Gate;
+
 namespace {
 
 const QString kNone = QStringLiteral("<none>");
@@ -86,34 +94,6 @@ ProxyServer server(const QString &id, const QString &label = QString(), const QS
 {
     return ProxyServer{id, label.isEmpty() ? QStringLiteral("Server ") + id : label, host, port, std::nullopt};
 }
-
-// Holds every fake step that passes it until it is opened.
-class Gate : public QObject
-{
-    Q_OBJECT
-
-public:
-    int waiting = 0;
-
-    QCoro::Task<> pass()
-    {
-        ++waiting;
-        if (!m_open)
-            co_await qCoro(this, &Gate::opened);
-        --waiting;
-    }
-    void open()
-    {
-        m_open = true;
-        emit opened();
-    }
-
-Q_SIGNALS:
-    void opened();
-
-private:
-    bool m_open = false;
-};
 
 // A stand-in core: a real child process that can die, on a port nobody uses.
 std::shared_ptr<RunningCore> spawnCore(quint16 port)
@@ -276,17 +256,6 @@ struct Rig
 
 // ---- the fake core program for the path through the real core ----
 
-void writeRaw(const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, data.constData() + done, size_t(data.size() - done));
-        if (written <= 0)
-            return;
-        done += written;
-    }
-}
-
 void appendLine(const QString &path, const QByteArray &line)
 {
     QFile file(path);
@@ -314,18 +283,8 @@ int runFakeCore(int argc, char **argv)
     QObject::connect(&proxy, &testsupport::TestHttpProxy::targetRequested, &proxy,
                      [targets](const QString &target) { appendLine(targets, target.toUtf8()); });
     appendLine(folder + QStringLiteral("/cores"), pid.toLatin1());
-    writeRaw("2026/01/01 00:00:00 [Warning] core: Xray 1.8.4 started\n");
+    writeAllToStdout("2026/01/01 00:00:00 [Warning] core: Xray 1.8.4 started\n");
     return app.exec();
-}
-
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z';
 }
 
 QStringList linesOf(const QString &path)
@@ -1254,12 +1213,12 @@ void TestProxyController::realCoreConnectPingReconnectDisconnect()
     const QStringList cores = linesOf(folder.filePath(QStringLiteral("cores")));
     QCOMPARE(cores.size(), 3);
     for (const QString &pid : cores.mid(1)) {
-        QTRY_VERIFY(!isRunning(pid.toLongLong()));
+        QTRY_VERIFY(!isProcessRunning(pid.toLongLong()));
         QVERIFY(linesOf(folder.filePath(QStringLiteral("targets-") + pid)).contains(panelTarget));
     }
     QTRY_VERIFY(ProxyCore::reservedPorts().isEmpty());
     QCOMPARE(proxy->probeCoreCount(), 0);
-    QVERIFY(isRunning(mainPid));
+    QVERIFY(isProcessRunning(mainPid));
 
     // The core dies; the next tick reconnects on the same port with a fresh link.
     const int configFetches = panel.server().requestCount("POST", QStringLiteral("/proxies/config"));
@@ -1273,7 +1232,7 @@ void TestProxyController::realCoreConnectPingReconnectDisconnect()
     testsupport::await(proxy->disconnect(true));
     QVERIFY(!proxy->connected());
     QVERIFY(!client.api->proxyPort());
-    QTRY_VERIFY(!isRunning(linesOf(folder.filePath(QStringLiteral("cores"))).last().toLongLong()));
+    QTRY_VERIFY(!isProcessRunning(linesOf(folder.filePath(QStringLiteral("cores"))).last().toLongLong()));
     QCOMPARE(client.memory->values.value(SettingsKeys::proxyOn), QStringLiteral("0"));
     QCOMPARE(client.memory->values.value(SettingsKeys::proxyId), servers.first().id);
 }

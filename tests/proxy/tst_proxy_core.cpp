@@ -10,6 +10,7 @@
 #include "engine/method_channel.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,10 @@ extern char **environ;
 
 using namespace tarovel;
 using namespace std::chrono_literals;
+
+using testsupport::isProcessRunning;
+
+using testsupport::writeAllToStdout;
 
 namespace {
 
@@ -65,17 +70,6 @@ ProxyCore::Timing shortTiming()
 qint64 atLeast(std::chrono::milliseconds wait)
 {
     return qint64(wait.count()) * 9 / 10;
-}
-
-void writeRaw(const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, data.constData() + done, size_t(data.size() - done));
-        if (written <= 0)
-            return;
-        done += written;
-    }
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -133,14 +127,14 @@ int runFakeCore(int argc, char **argv)
         if (!server.listen(QHostAddress::LocalHost, quint16(port)))
             return 3;
     }
-    writeRaw(banner);
+    writeAllToStdout(banner);
     if (behaviour == "ready-crlf") {
         // Split inside the line, as a pipe may deliver it.
-        writeRaw(ready.first(30));
+        writeAllToStdout(ready.first(30));
         QThread::msleep(50);
-        writeRaw(ready.sliced(30) + "\r\n");
+        writeAllToStdout(ready.sliced(30) + "\r\n");
     } else if (behaviour != "listening-silent") {
-        writeRaw(ready + "\n");
+        writeAllToStdout(ready + "\n");
     }
     if (behaviour == "ready-then-exit")
         return 0;
@@ -148,22 +142,12 @@ int runFakeCore(int argc, char **argv)
         // Far more than a pipe holds: blocks unless the client keeps reading.
         const QByteArray line(1023, 'x');
         for (int i = 0; i < 4096; ++i) {
-            writeRaw(line + "\n");
+            writeAllToStdout(line + "\n");
             ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
         }
         writeFile(folder + QStringLiteral("/flooded-") + pid, "done");
     }
     return app.exec();
-}
-
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z';
 }
 
 struct ExpectedFailure
@@ -343,7 +327,7 @@ void TestProxyCore::startOutcome()
     QVERIFY(ProxyCore::reservedPorts().isEmpty());
     const QDir folder(m_folder->path());
     for (const QString &record : folder.entryList({QStringLiteral("record-*")}))
-        QVERIFY(!isRunning(record.section(QLatin1Char('-'), 1).toLongLong()));
+        QVERIFY(!isProcessRunning(record.section(QLatin1Char('-'), 1).toLongLong()));
 }
 
 void TestProxyCore::launchFailurePropagatesAndFreesThePort()

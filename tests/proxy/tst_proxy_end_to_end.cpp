@@ -18,6 +18,7 @@
 #include "host/platform/device_key_store.h"
 #include "host/seal_channel_host.h"
 #include "tests/support/await_task.h"
+#include "tests/support/processes.h"
 #include "tests/support/memory_key_store.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/sample_panel.h"
@@ -44,6 +45,8 @@ using testsupport::SamplePanel;
 using testsupport::V2rayServer;
 
 using testsupport::MemoryKeyStore;
+
+using testsupport::isProcessRunning;
 
 namespace {
 
@@ -75,16 +78,6 @@ QString coreFolder()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../out"));
 }
 
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z' && line.at(nameEnd + 2) != 'X';
-}
-
 qint64 parentOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -106,7 +99,7 @@ QList<qint64> descendantsOf(qint64 pid)
         for (const QString &entry : entries) {
             bool number = false;
             const qint64 candidate = entry.toLongLong(&number);
-            if (number && parentOf(candidate) == parent && isRunning(candidate)) {
+            if (number && parentOf(candidate) == parent && isProcessRunning(candidate)) {
                 all << candidate;
                 parents << candidate;
             }
@@ -125,7 +118,7 @@ bool waitUntilGone(const QList<qint64> &pids, int limitMs)
 {
     QDeadlineTimer deadline(limitMs);
     for (qint64 pid : pids) {
-        while (isRunning(pid)) {
+        while (isProcessRunning(pid)) {
             if (deadline.hasExpired())
                 return false;
             QTest::qWait(10);
@@ -378,7 +371,7 @@ void TestProxyEndToEnd::killedCoreIsReconnectedOnTheNextHealthCheck()
     QTRY_VERIFY_WITH_TIMEOUT(clientCorePid(rig.server->pid()) != 0
                                  && clientCorePid(rig.server->pid()) != first && !rig.controller->busy(),
                              5000);
-    QVERIFY(!isRunning(first));
+    QVERIFY(!isProcessRunning(first));
     QVERIFY(changes > 0);
     QCOMPARE(rig.controller->error(), std::nullopt);
     QVERIFY(rig.controller->connected());
@@ -427,7 +420,7 @@ void TestProxyEndToEnd::noCoreOutlivesTheHost()
     QVERIFY2(fields.size() == 2, "the host did not report its core");
     const qint64 core = fields.at(0).toLongLong();
     const quint16 port = quint16(fields.at(1).toUInt());
-    QVERIFY(isRunning(core));
+    QVERIFY(isProcessRunning(core));
     QCOMPARE(parentOf(core), host.processId());
     QVERIFY(answers(port));
     // The core and whatever it started itself.

@@ -28,6 +28,7 @@
 #include "client/ui/window_layers.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/gate.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/support/test_http_proxy.h"
@@ -53,6 +54,8 @@ Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(tarovel::Tone)
 Q_DECLARE_METATYPE(testsupport::ScriptedAnswer)
 
+using testsupport::Gate;
+
 namespace {
 
 constexpr int kWaitMs = 5000;
@@ -72,30 +75,6 @@ const QByteArray kThreeServers = R"([
     {"id":"a","label":"Alpha","host":"a.test","port":443,"country":"Germany"},
     {"id":"b","label":"Bravo","host":"b.test","port":443},
     {"id":"c","label":"Charlie","host":"c.test","port":443,"country":"Finland"}])";
-
-// Holds every stand-in step that passes it until it is opened.
-class Gate : public QObject
-{
-    Q_OBJECT
-
-public:
-    QCoro::Task<> pass()
-    {
-        if (!m_open)
-            co_await qCoro(this, &Gate::opened);
-    }
-    void open()
-    {
-        m_open = true;
-        emit opened();
-    }
-
-Q_SIGNALS:
-    void opened();
-
-private:
-    bool m_open = false;
-};
 
 // A panel, a controller over the fixture's store with stand-ins for the core
 // and the measurements, and the page once started.
