@@ -4,6 +4,7 @@
 #include "client/proxy/running_core.h"
 
 #include "tests/support/await_task.h"
+#include "tests/support/processes.h"
 
 #include "tests/support/test_panel_server.h"
 
@@ -30,6 +31,8 @@
 #include <optional>
 
 using namespace std::chrono_literals;
+
+using testsupport::isProcessRunning;
 
 namespace {
 
@@ -183,16 +186,6 @@ std::optional<QByteArray> waitForReadiness(QProcess &process, const QByteArray &
     return std::nullopt;
 }
 
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) != 'Z';
-}
-
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> children;
@@ -238,6 +231,8 @@ private slots:
     void refusesAnyOtherCommandLine();
     void refusesWhatV2rayWouldIgnore_data();
     void refusesWhatV2rayWouldIgnore();
+    void readsTheTextAsWritten_data();
+    void readsTheTextAsWritten();
     void carriesTheConfigurationAndAnswersOnItsPort_data();
     void carriesTheConfigurationAndAnswersOnItsPort();
     void unknownTransportEndsAtOnce();
@@ -328,6 +323,58 @@ void TestTarovelCore::refusesWhatV2rayWouldIgnore()
     QCOMPARE(process->readAllStandardOutput(), QByteArray());
 }
 
+// The check reads the text itself, so escapes, repeated keys and text that
+// is no configuration at all must come out as v2ray would read them.
+void TestTarovelCore::readsTheTextAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("runs");
+
+    const QJsonObject vision{{QStringLiteral("flow"), QStringLiteral("xtls-rprx-vision")}};
+    const QByteArray plain = clientConfig(freePort(), vlessOutbound(1, tcpStream()));
+    const auto edited = [](QByteArray config, const QByteArray &from, const QByteArray &to) {
+        // A row whose edit misses would quietly test the plain text.
+        if (!config.contains(from))
+            qFatal("the configuration has no %s", from.constData());
+        return config.replace(from, to);
+    };
+    QTest::newRow("escaped flow key")
+        << edited(clientConfig(freePort(), vlessOutbound(1, tcpStream(), vision)), "\"flow\"", "\"fl\\u006fw\"")
+        << false;
+    QTest::newRow("escaped security")
+        << edited(plain, "\"security\":\"none\"", "\"security\":\"re\\u0061lity\"") << false;
+    QTest::newRow("repeated security, the last counts")
+        << edited(plain, "\"security\":\"none\"", "\"security\":\"none\",\"security\":\"xtls\"") << false;
+    QTest::newRow("text after the object") << plain + " {}" << false;
+    QTest::newRow("not JSON") << QByteArray("outbounds: []") << false;
+    QTest::newRow("nested past any configuration")
+        << edited(plain, "\"settings\":{}", "\"settings\":{\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}")
+        << false;
+    QTest::newRow("escaped none") << edited(plain, "\"security\":\"none\"", "\"security\":\"n\\u006fne\"") << true;
+    const QJsonObject email{{QStringLiteral("email"), QStringLiteral("x")}};
+    QTest::newRow("surrogate pair")
+        << edited(clientConfig(freePort(), vlessOutbound(1, tcpStream(), email)), "\"email\":\"x\"",
+                  "\"email\":\"\\ud83d\\ude00\"")
+        << true;
+}
+
+void TestTarovelCore::readsTheTextAsWritten()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, runs);
+    if (runs)
+        requireV2ray();
+
+    auto process = startProcess(adapterPath(), kCommandLine, config);
+    QCOMPARE(bool(waitForReadiness(*process)), runs);
+    if (runs)
+        return;
+    QVERIFY(hasEnded(*process, kStartLimitMs));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 1);
+    QCOMPARE(process->readAllStandardOutput(), QByteArray());
+}
+
 void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort_data()
 {
     QTest::addColumn<int>("padding");
@@ -398,7 +445,7 @@ void TestTarovelCore::killingTheCoreLeavesNothingBehind()
     process->kill();
     QVERIFY(process->waitForFinished(3000));
     for (const qint64 helper : helpers)
-        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(helper), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isProcessRunning(helper), 2000);
     QTcpServer again;
     QVERIFY(again.listen(QHostAddress::LocalHost, inboundPort));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace tarovel::coreadapter {
 
@@ -9,6 +9,6 @@ namespace tarovel::coreadapter {
 // it is refused. v2ray 4.34 reads REALITY settings and a user's "flow" without
 // complaint and then ignores them, sending the credential and the traffic
 // without the protection the link asked for, so those never reach it.
-QString refusalReason(const QByteArray &config);
+std::string refusalReason(std::string_view config);
 
 } // namespace tarovel::coreadapter

@@ -7,42 +7,43 @@ namespace tarovel::coreadapter {
 
 namespace {
 
-constexpr QByteArrayView kV2rayMarker{"v2ray.com/core: V2Ray "};
-constexpr QByteArrayView kXrayMarker{"core: Xray "};
-constexpr QByteArrayView kStarted{" started"};
+constexpr std::string_view kV2rayMarker{"v2ray.com/core: V2Ray "};
+constexpr std::string_view kXrayMarker{"core: Xray "};
+constexpr std::string_view kStarted{" started"};
 // A line longer than this is passed on in pieces rather than held.
-constexpr qsizetype kLongestHeldLine = 64 * 1024;
+constexpr size_t kLongestHeldLine = 64 * 1024;
 
 // False once `out` fails; nothing more is written to it after that.
-bool writeAll(int out, QByteArrayView data)
+bool writeAll(int out, std::string_view data)
 {
-    while (!data.isEmpty()) {
-        const ssize_t written = ::write(out, data.data(), size_t(data.size()));
+    while (!data.empty()) {
+        const ssize_t written = ::write(out, data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        data = data.sliced(written);
+        data.remove_prefix(size_t(written));
     }
     return true;
 }
 
 } // namespace
 
-QByteArray rewriteReadinessLine(QByteArrayView line)
+std::string rewriteReadinessLine(std::string_view line)
 {
-    const QByteArrayView ending = line.endsWith('\r') ? QByteArrayView("\r") : QByteArrayView();
-    const QByteArrayView text = line.chopped(ending.size());
-    const qsizetype at = text.indexOf(kV2rayMarker);
-    if (at < 0 || !text.endsWith(kStarted))
-        return line.toByteArray();
-    const qsizetype versionAt = at + kV2rayMarker.size();
-    const qsizetype versionLength = text.size() - kStarted.size() - versionAt;
-    if (versionLength <= 0)
-        return line.toByteArray();
-    QByteArray rewritten = text.first(at).toByteArray();
+    const std::string_view ending = line.ends_with('\r') ? std::string_view("\r") : std::string_view();
+    const std::string_view text = line.substr(0, line.size() - ending.size());
+    const size_t at = text.find(kV2rayMarker);
+    if (at == std::string_view::npos || !text.ends_with(kStarted))
+        return std::string(line);
+    const size_t versionAt = at + kV2rayMarker.size();
+    // The marker and " started" may overlap; then there is no version.
+    if (text.size() <= versionAt + kStarted.size())
+        return std::string(line);
+    const size_t versionLength = text.size() - kStarted.size() - versionAt;
+    std::string rewritten(text.substr(0, at));
     rewritten += kXrayMarker;
-    rewritten += text.sliced(versionAt, versionLength);
+    rewritten += text.substr(versionAt, versionLength);
     rewritten += kStarted;
     rewritten += ending;
     return rewritten;
@@ -50,7 +51,7 @@ QByteArray rewriteReadinessLine(QByteArrayView line)
 
 void runLineFilter(int in, int out)
 {
-    QByteArray pending;
+    std::string pending;
     bool outOpen = true;
     char chunk[4096];
     for (;;) {
@@ -59,21 +60,21 @@ void runLineFilter(int in, int out)
             continue;
         if (got <= 0)
             break;
-        pending.append(chunk, got);
-        qsizetype start = 0;
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
-            QByteArray line = rewriteReadinessLine(QByteArrayView(pending).sliced(start, end - start));
+        pending.append(chunk, size_t(got));
+        size_t start = 0;
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+            std::string line = rewriteReadinessLine(std::string_view(pending).substr(start, end - start));
             line += '\n';
             outOpen = outOpen && writeAll(out, line);
             start = end + 1;
         }
-        pending.remove(0, start);
+        pending.erase(0, start);
         if (pending.size() > kLongestHeldLine) {
             outOpen = outOpen && writeAll(out, pending);
             pending.clear();
         }
     }
-    if (outOpen && !pending.isEmpty())
+    if (outOpen && !pending.empty())
         writeAll(out, pending);
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include <string>
+#include <string_view>
 
 namespace tarovel::coreadapter {
 
 // v2ray's start-up line "... v2ray.com/core: V2Ray <version> started" in the
 // form the client waits for, "... core: Xray <version> started"; every other
 // line unchanged. The line comes without its "\n" and may end in "\r".
-QByteArray rewriteReadinessLine(QByteArrayView line);
+std::string rewriteReadinessLine(std::string_view line);
 
 // Copies the lines read from `in` to `out`, each written as soon as it is
 // complete, until `in` reaches end of file. When `out` stops taking data the

@@ -8,13 +8,13 @@
 #include "config_check.h"
 #include "line_filter.h"
 
-#include <QByteArray>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -28,7 +28,7 @@ constexpr int kExitNoCore = 127;
 
 constexpr char kCore[] = "/usr/bin/v2ray";
 // The configuration is a few kilobytes; anything near this is not one.
-constexpr qsizetype kLargestConfig = 1024 * 1024;
+constexpr size_t kLargestConfig = 1024 * 1024;
 
 bool isExpectedCommandLine(int argc, char **argv)
 {
@@ -44,9 +44,12 @@ bool isExpectedCommandLine(int argc, char **argv)
 }
 
 // False when standard input cannot be read or holds more than any configuration.
-bool readAll(int in, QByteArray &data)
+bool readAll(int in, std::string &data)
 {
     char chunk[16 * 1024];
+    // Room for all of it up front, so no stray copy of the credential is left
+    // behind in memory freed by growing.
+    data.reserve(kLargestConfig + sizeof chunk);
     for (;;) {
         const ssize_t got = ::read(in, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
@@ -55,22 +58,21 @@ bool readAll(int in, QByteArray &data)
             return false;
         if (got == 0)
             return true;
-        data.append(chunk, got);
+        data.append(chunk, size_t(got));
         if (data.size() > kLargestConfig)
             return false;
     }
 }
 
-bool writeAll(int out, const QByteArray &data)
+bool writeAll(int out, std::string_view data)
 {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(out, data.constData() + done, size_t(data.size() - done));
+    while (!data.empty()) {
+        const ssize_t written = ::write(out, data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        done += written;
+        data.remove_prefix(size_t(written));
     }
     return true;
 }
@@ -79,10 +81,10 @@ bool writeAll(int out, const QByteArray &data)
 // the write end so v2ray sees end of file. Text that does not fit the pipe
 // buffer is written by a detached writer (a grandchild, so no zombie of it
 // stays with v2ray), which ends when v2ray has read it or has gone.
-bool feedConfiguration(int readEnd, int writeEnd, const QByteArray &config)
+bool feedConfiguration(int readEnd, int writeEnd, std::string_view config)
 {
     const int capacity = ::fcntl(writeEnd, F_GETPIPE_SZ);
-    if (capacity >= 0 && config.size() <= capacity) {
+    if (capacity >= 0 && config.size() <= size_t(capacity)) {
         const bool written = writeAll(writeEnd, config);
         ::close(writeEnd);
         return written;
@@ -140,14 +142,14 @@ int main(int argc, char **argv)
         return kExitUsage;
     }
 
-    QByteArray config;
+    std::string config;
     if (!readAll(STDIN_FILENO, config)) {
         std::fputs("TarovelCore: the configuration could not be read\n", stderr);
         return kExitRefused;
     }
-    const QString refusal = tarovel::coreadapter::refusalReason(config);
-    if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "TarovelCore: refused: %s\n", refusal.toUtf8().constData());
+    const std::string refusal = tarovel::coreadapter::refusalReason(config);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "TarovelCore: refused: %s\n", refusal.c_str());
         return kExitRefused;
     }
 
@@ -157,7 +159,7 @@ int main(int argc, char **argv)
         return kExitRefused;
     }
     // The filter forked next lives as long as the core; it need not hold the credential.
-    config.fill('\0');
+    ::explicit_bzero(config.data(), config.size());
     config.clear();
 
     const int output = startLineFilter(configEnds[0]);
