@@ -202,8 +202,7 @@ void AccountPage::refresh()
         m_stack->setCurrentIndex(0);
         return;
     }
-    const QString name = profile->displayName();
-    m_name->setText(name.isEmpty() ? QStringLiteral("کاربر تارول") : name);
+    m_name->setText(profile->shownName());
     const QString joined = formatJalaliDate(profile->createdAt);
     m_since->setText(QStringLiteral("عضو از ") + joined);
 

@@ -16,6 +16,12 @@ QString UserProfile::displayName() const
     return parts.join(QLatin1Char(' '));
 }
 
+QString UserProfile::shownName() const
+{
+    const QString name = displayName();
+    return name.isEmpty() ? QStringLiteral("کاربر تارول") : name;
+}
+
 UserProfile readUserProfile(const QJsonObject &answer, const Clock &now)
 {
     UserProfile profile;

@@ -24,6 +24,8 @@ struct UserProfile
 
     // The present, non-empty names joined by one space; "" when there are none.
     QString displayName() const;
+    // What the screens call the user: the display name, or "کاربر تارول" without one.
+    QString shownName() const;
 };
 
 UserProfile readUserProfile(const QJsonObject &answer, const Clock &now = systemNow);

@@ -510,9 +510,7 @@ void HomeShell::setUnread(int unread)
 QString HomeShell::userName() const
 {
     const std::optional<UserProfile> &profile = m_services.auth.profile();
-    if (profile && !profile->displayName().isEmpty())
-        return profile->displayName();
-    return QStringLiteral("کاربر تارول");
+    return profile ? profile->shownName() : UserProfile().shownName();
 }
 
 void HomeShell::refreshUser()
