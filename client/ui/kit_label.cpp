@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace tarovel {
@@ -104,6 +106,21 @@ QFont KitLabel::baseFont() const
 qreal KitLabel::lineStep() const
 {
     return m_px * m_lineHeight;
+}
+
+QString KitLabel::elidedLine(const QString &text, const QFont &font, qreal width, Qt::LayoutDirection direction)
+{
+    QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    if (direction != Qt::RightToLeft || elided == text || text.isRightToLeft())
+        return elided;
+    const bool hasLatin = std::any_of(text.cbegin(), text.cend(),
+                                      [](QChar c) { return c.direction() == QChar::DirL; });
+    // The ellipsis is neutral: after a left-to-right run in a right-to-left
+    // paragraph it would take the paragraph's side, before the text. The mark
+    // holds it to the run's end.
+    if (hasLatin)
+        elided += QChar(0x200E);
+    return elided;
 }
 
 QTextOption KitLabel::textOption(qreal) const
@@ -240,8 +257,7 @@ void KitLabel::paintEvent(QPaintEvent *)
     const QTextLine last = layout.lineAt(count - 1);
     const QFont font = baseFont();
     const QString rest = m_text.mid(last.textStart()).simplified();
-    const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, area.width());
-    QTextLayout tail(elided, font);
+    QTextLayout tail(elidedLine(rest, font, area.width(), layoutDirection()), font);
     tail.setTextOption(textOption(area.width()));
     tail.beginLayout();
     QTextLine line = tail.createLine();

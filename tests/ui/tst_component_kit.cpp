@@ -66,6 +66,38 @@ private slots:
         QApplication::setFont(KitLabel::kitFont(14, 400));
     }
 
+    // A cut line keeps its ellipsis at the text's own end: a Latin name in a
+    // right-to-left label must not read as cut at its front.
+    void elidedLineKeepsTheEllipsisAtTheTextsEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("marked");
+        const QString latin = QStringLiteral("Finland Helsinki premium route with a very long name");
+        const QString persian = QStringLiteral("سرور بسیار سریع فنلاند با نامی بسیار بلند برای این ردیف");
+        QTest::newRow("latin, right to left") << latin << int(Qt::RightToLeft) << true;
+        QTest::newRow("latin, left to right") << latin << int(Qt::LeftToRight) << false;
+        QTest::newRow("persian, right to left") << persian << int(Qt::RightToLeft) << false;
+        QTest::newRow("persian first, latin after") << persian + QStringLiteral(" Helsinki") << int(Qt::RightToLeft)
+                                                    << false;
+        QTest::newRow("digits only") << QStringLiteral("1234567890123456789012345678901234567890") << int(Qt::RightToLeft)
+                                     << false;
+    }
+
+    void elidedLineKeepsTheEllipsisAtTheTextsEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(bool, marked);
+        const QFont font = KitLabel::kitFont(14, 400);
+        const QString line = KitLabel::elidedLine(text, font, 120, Qt::LayoutDirection(direction));
+        QVERIFY(line.contains(QChar(0x2026)));
+        QCOMPARE(line.endsWith(QChar(0x200E)), marked);
+        // A text that fits is left as it is.
+        QCOMPARE(KitLabel::elidedLine(QStringLiteral("Alpha"), font, 400, Qt::LayoutDirection(direction)),
+                 QStringLiteral("Alpha"));
+    }
+
     void cleanup()
     {
         AppPalette::apply(Brightness::light);
