@@ -7,6 +7,7 @@
 #include "tests/support/processes.h"
 
 #include "tests/support/test_panel_server.h"
+#include "tests/support/v2ray_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,7 +38,8 @@ using testsupport::isProcessRunning;
 namespace {
 
 const QString kV2ray = QStringLiteral("/usr/bin/v2ray");
-const QString kUuid = QStringLiteral("27848739-7e62-4138-9fd3-098a63964b6b");
+// The user the loopback server core accepts.
+const QString kUuid = testsupport::V2rayServer::kUserId;
 const QStringList kCommandLine{QStringLiteral("run"), QStringLiteral("-format"), QStringLiteral("json"),
                                QStringLiteral("-config"), QStringLiteral("stdin:")};
 // The panel's domain in these configurations: it resolves nowhere, so a
@@ -102,26 +104,6 @@ QByteArray clientConfig(quint16 inboundPort, const QJsonObject &outbound, const 
     for (auto it = extra.begin(); it != extra.end(); ++it)
         config.insert(it.key(), it.value());
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
-}
-
-// A vless server that sends everything it carries to the panel.
-QByteArray serverConfig(quint16 port, quint16 panelPort)
-{
-    const QJsonObject inbound{
-        {QStringLiteral("listen"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("protocol"), QStringLiteral("vless")},
-        {QStringLiteral("settings"),
-         QJsonObject{{QStringLiteral("clients"), QJsonArray{QJsonObject{{QStringLiteral("id"), kUuid}}}},
-                     {QStringLiteral("decryption"), QStringLiteral("none")}}},
-        {QStringLiteral("streamSettings"), tcpStream()}};
-    const QJsonObject redirect{
-        {QStringLiteral("protocol"), QStringLiteral("freedom")},
-        {QStringLiteral("settings"),
-         QJsonObject{{QStringLiteral("redirect"), QStringLiteral("127.0.0.1:%1").arg(panelPort)}}}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("inbounds"), QJsonArray{inbound}},
-                                     {QStringLiteral("outbounds"), QJsonArray{redirect}}})
-        .toJson(QJsonDocument::Compact);
 }
 
 // Kills what still runs when a test is done with it.
@@ -392,11 +374,9 @@ void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort()
     QVERIFY(panel.listen());
     panel.on("GET", QStringLiteral("/ping"), testsupport::ScriptedAnswer::json(200, QByteArray("{}")));
 
-    const quint16 serverPort = freePort();
-    auto server = startProcess(kV2ray, {QStringLiteral("-config"), QStringLiteral("stdin:"), QStringLiteral("-format"),
-                                        QStringLiteral("json")},
-                               serverConfig(serverPort, panel.port()));
-    QVERIFY(waitForReadiness(*server, "V2Ray"));
+    testsupport::V2rayServer server(testsupport::V2rayServer::Kind::vlessTcp, panel.port());
+    QVERIFY(server.start());
+    const quint16 serverPort = server.port();
 
     QJsonObject extra;
     if (padding)
@@ -470,11 +450,9 @@ void TestTarovelCore::clientStartsItBesideTheProgram()
     testsupport::TestPanelServer panel;
     QVERIFY(panel.listen());
     panel.on("GET", QStringLiteral("/ping"), testsupport::ScriptedAnswer::json(200, QByteArray("{}")));
-    const quint16 serverPort = freePort();
-    auto server = startProcess(kV2ray, {QStringLiteral("-config"), QStringLiteral("stdin:"), QStringLiteral("-format"),
-                                        QStringLiteral("json")},
-                               serverConfig(serverPort, panel.port()));
-    QVERIFY(waitForReadiness(*server, "V2Ray"));
+    testsupport::V2rayServer server(testsupport::V2rayServer::Kind::vlessTcp, panel.port());
+    QVERIFY(server.start());
+    const quint16 serverPort = server.port();
 
     tarovel::ProxyCore::resetForTests();
     tarovel::ProxyCore::setProgramFolderForTests(QFileInfo(adapterPath()).absolutePath());

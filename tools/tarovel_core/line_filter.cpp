@@ -13,7 +13,8 @@ constexpr std::string_view kStarted{" started"};
 // A line longer than this is passed on in pieces rather than held.
 constexpr size_t kLongestHeldLine = 64 * 1024;
 
-// False once `out` fails; nothing more is written to it after that.
+} // namespace
+
 bool writeAll(int out, std::string_view data)
 {
     while (!data.empty()) {
@@ -26,8 +27,6 @@ bool writeAll(int out, std::string_view data)
     }
     return true;
 }
-
-} // namespace
 
 std::string rewriteReadinessLine(std::string_view line)
 {

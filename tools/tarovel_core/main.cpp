@@ -22,6 +22,8 @@
 
 namespace {
 
+using tarovel::coreadapter::writeAll;
+
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoCore = 127;
@@ -62,19 +64,6 @@ bool readAll(int in, std::string &data)
         if (data.size() > kLargestConfig)
             return false;
     }
-}
-
-bool writeAll(int out, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(out, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(size_t(written));
-    }
-    return true;
 }
 
 // Fills the pipe whose read end becomes v2ray's standard input, then closes
