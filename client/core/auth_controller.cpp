@@ -11,17 +11,15 @@ Q_LOGGING_CATEGORY(lcAuth, "tarovel.auth")
 
 namespace tarovel {
 
-AuthController::AuthController(ApiClient &api, SettingsStore &settings, VpnDetector vpn, SessionHooks &hooks,
+AuthController::AuthController(ApiClient &api, SettingsStore &settings, SessionProbes probes, SessionHooks &hooks,
                                QObject *parent)
     : QObject(parent),
       m_api(api),
       m_settings(settings),
-      m_vpn(std::move(vpn)),
+      m_probes(std::move(probes)),
       m_hooks(hooks),
       m_authApi(api),
-      m_heartbeat(api),
-      m_profileApi(api),
-      m_products(api)
+      m_profileApi(api)
 {
     m_profileRetry.setSingleShot(true);
     connect(&m_profileRetry, &QTimer::timeout, this, &AuthController::retryProfile);
@@ -40,14 +38,18 @@ AuthController::~AuthController()
 AuthController &AuthController::instance()
 {
     static auto *controller =
-        new AuthController(ApiClient::instance(), SettingsStore::instance(), VpnDetector(), sessionHooks());
+        new AuthController(ApiClient::instance(), SettingsStore::instance(), sessionProbes(), sessionHooks());
     return *controller;
 }
 
 QCoro::Task<> AuthController::bootstrap()
 {
     QPointer self(this);
-    const bool vpnActive = co_await m_vpn.isVpnActive();
+    // A copy in the frame: the controller may go during the check.
+    const VpnCheck vpnCheck = m_probes.vpnActive;
+    bool vpnActive = false;
+    if (vpnCheck)
+        vpnActive = co_await vpnCheck();
     if (!self)
         co_return;
     if (vpnActive) {
@@ -84,7 +86,10 @@ QCoro::Task<> AuthController::bootstrap()
     enum class Outcome { alive, accessEnded, offline };
     Outcome outcome = Outcome::alive;
     try {
-        co_await m_heartbeat.sendHeartbeat();
+        const auto heartbeat = m_probes.heartbeat;
+        if (!heartbeat)
+            throw ApiError(QString()); // no answer, as without a network
+        co_await heartbeat(m_api);
     } catch (const ApiError &e) {
         if (!e.statusCode())
             outcome = Outcome::offline;
@@ -133,7 +138,10 @@ QCoro::Task<> AuthController::recheck()
 QCoro::Task<bool> AuthController::probeServer()
 {
     try {
-        co_await m_products.fetchProducts();
+        const auto productsProbe = m_probes.productsProbe;
+        if (!productsProbe)
+            co_return false;
+        co_await productsProbe(m_api);
         co_return true;
     } catch (const ApiError &e) {
         co_return e.statusCode().has_value();

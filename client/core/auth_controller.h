@@ -4,11 +4,8 @@
 #include "login_result.h"
 #include "profile_api.h"
 #include "session_hooks.h"
+#include "session_probes.h"
 #include "user_profile.h"
-
-#include "client/proxy/vpn_detector.h"
-#include "client/store/products_service.h"
-#include "client/workspace/heartbeat_service.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -37,7 +34,7 @@ public:
         "دسترسی این دستگاه پایان یافت. اگر از پنل وب دستگاه را حذف کرده\u200cاید، دوباره وارد شوید.");
 
     // Starts the start-up check at once.
-    AuthController(ApiClient &api, SettingsStore &settings, VpnDetector vpn, SessionHooks &hooks,
+    AuthController(ApiClient &api, SettingsStore &settings, SessionProbes probes, SessionHooks &hooks,
                    QObject *parent = nullptr);
     ~AuthController() override;
 
@@ -78,12 +75,10 @@ private:
 
     ApiClient &m_api;
     SettingsStore &m_settings;
-    VpnDetector m_vpn;
+    SessionProbes m_probes;
     SessionHooks &m_hooks;
     AuthApi m_authApi;
-    HeartbeatService m_heartbeat;
     ProfileApi m_profileApi;
-    ProductsService m_products;
 
     AuthStatus m_status = AuthStatus::unknown;
     std::optional<UserProfile> m_profile;

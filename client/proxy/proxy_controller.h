@@ -3,7 +3,7 @@
 #include "client/core/clock.h"
 #include "client/proxy/latency.h"
 #include "client/proxy/proxy_server.h"
-#include "client/shell/shell_proxy.h"
+#include "client/proxy/shell_proxy.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,21 +1,18 @@
 #include "home_shell.h"
 
-#include "announcements_screen.h"
 #include "announcements_service.h"
 #include "bottom_bar.h"
 #include "menu_tile.h"
 #include "shell_app_bar.h"
 #include "shell_menu_sheet.h"
-#include "shell_proxy.h"
 #include "side_rail.h"
-#include "support_screen.h"
 #include "update_prompt.h"
 #include "window_chrome.h"
 
-#include "client/core/account_page.h"
 #include "client/core/auth_controller.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
+#include "client/proxy/shell_proxy.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/section_page.h"
 #include "client/ui/shell_section_scope.h"
@@ -244,16 +241,7 @@ QWidget *HomeShell::buildSectionPage(int index)
     const SectionPageArgs args = pageArgs();
     if (QWidget *page = m_services.pages.build(section, args, nullptr))
         return page;
-    switch (section) {
-    case PanelSection::account:
-        return new AccountPage(m_services.auth);
-    case PanelSection::announcements:
-        return new AnnouncementsScreen(m_services.api, args.onRead);
-    case PanelSection::support:
-        return new SupportScreen(m_services.api);
-    default:
-        return makeSectionPlaceholder(section);
-    }
+    return makeSectionPlaceholder(section);
 }
 
 void HomeShell::ensurePage(int index)

@@ -1,4 +1,4 @@
-#include "client/core/digits_only_formatter.h"
+#include "client/ui/digits_only_formatter.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/open_external_url.h"
 #include "client/core/refresh_tick.h"

@@ -1,5 +1,6 @@
 #include "client/core/api_client.h"
 #include "client/core/api_error.h"
+#include "client/app/standard_probes.h"
 #include "client/core/auth_controller.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
@@ -112,7 +113,7 @@ struct Fixture : testsupport::ClientFixture
             return vpnActive ? QList<NetworkInterfaceInfo>{{QStringLiteral("tun0"), true, false, true}}
                              : QList<NetworkInterfaceInfo>{};
         });
-        auth = std::make_unique<AuthController>(*api, *settings, std::move(vpn), hooks);
+        auth = std::make_unique<AuthController>(*api, *settings, standardSessionProbes(std::move(vpn)), hooks);
         QObject::connect(auth.get(), &AuthController::changed, auth.get(),
                          [this] { seen.append({auth->status(), auth->checking()}); });
     }

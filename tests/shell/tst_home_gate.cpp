@@ -4,6 +4,7 @@
 #include "client/shell/splash_screen.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/no_vpn.h"
 
 #include <QLabel>
 #include <QTest>
@@ -31,11 +32,6 @@ HomeGate::Builders namedBuilders()
         };
     };
     return {named("login"), named("profileCompletion"), named("home")};
-}
-
-VpnDetector noVpn()
-{
-    return VpnDetector([] { return QList<NetworkInterfaceInfo>{}; });
 }
 
 } // namespace
@@ -76,7 +72,7 @@ private slots:
                     ScriptedAnswer::json(200, R"({"accessToken":"t1","user":{"id":1}})"));
         f.server.on("GET", "/profile", ScriptedAnswer::json(200, kIncompleteProfile));
         SessionHooks hooks;
-        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
         HomeGate gate(auth, namedBuilders());
         gate.resize(800, 600);
 
@@ -106,7 +102,7 @@ private slots:
         f.server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));
         f.server.on("GET", "/profile", ScriptedAnswer::json(500, "{}"));
         SessionHooks hooks;
-        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
         auth.setProfileRetryDelays({std::chrono::seconds(60)});
         HomeGate gate(auth, namedBuilders());
 
@@ -124,7 +120,7 @@ private slots:
         ClientFixture f;
         f.server.on("GET", "/products", ScriptedAnswer::dropped());
         SessionHooks hooks;
-        AuthController auth(*f.api, *f.settings, noVpn(), hooks);
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
         HomeGate gate(auth, namedBuilders());
         QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::offline);
         QVERIFY(qobject_cast<OfflineScreen *>(gate.currentWidget()));

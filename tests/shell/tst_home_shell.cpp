@@ -1,3 +1,4 @@
+#include "client/app/panel_pages.h"
 #include "client/core/auth_controller.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
@@ -26,6 +27,7 @@
 #include "client/workspace/workspace_host.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/no_vpn.h"
 #include "tests/support/fake_shell_proxy.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
@@ -49,11 +51,6 @@ namespace {
 
 const QByteArray kProfile =
     R"({"firstName":"سارا","lastName":"محمدی","phone":"+98 912 123 4567","profileComplete":true})";
-
-VpnDetector noVpn()
-{
-    return VpnDetector([] { return QList<NetworkInterfaceInfo>{}; });
-}
 
 QWidget *pageInside(QWidget *slot)
 {
@@ -90,7 +87,8 @@ struct ShellRig
         f.server.on("GET", "/inbox", ScriptedAnswer::json(200, R"({"gifts":0,"invites":0})"));
         f.server.on("GET", "/version", ScriptedAnswer::json(404, "{}"));
         f.server.on("POST", "/auth/logout", ScriptedAnswer::json(200, "{}"));
-        auth = std::make_unique<AuthController>(*f.api, *f.settings, noVpn(), hooks);
+        auth = std::make_unique<AuthController>(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
+        registerAccountPages(pages, *auth, *f.api);
         theme = std::make_unique<ThemeController>(*f.settings);
         updates = std::make_unique<UpdateChecker>(*f.api);
         // Asked once per process and outliving every shell: settled here, so

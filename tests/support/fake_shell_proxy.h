@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/shell_proxy.h"
+#include "client/proxy/shell_proxy.h"
 
 #include <QStringList>
 

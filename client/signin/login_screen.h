@@ -1,8 +1,7 @@
 #pragma once
 
-#include "login_result.h"
-
-#include "client/proxy/vpn_detector.h"
+#include "client/core/login_result.h"
+#include "client/core/session_probes.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -35,7 +34,7 @@ public:
     static constexpr std::chrono::milliseconds kVpnPollInterval{3000};
     static constexpr std::chrono::milliseconds kResendTickInterval{1000};
 
-    LoginScreen(AuthController &auth, VpnDetector vpn, QWidget *parent = nullptr);
+    LoginScreen(AuthController &auth, VpnCheck vpn, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
     // Tests shorten both; the VPN one takes effect at the next start of its timer.
@@ -89,7 +88,7 @@ private:
     QString trimmedPhone() const;
 
     AuthController &m_auth;
-    VpnDetector m_vpn;
+    VpnCheck m_vpn;
 
     bool m_passwordMode = false;
     bool m_showPassword = false;

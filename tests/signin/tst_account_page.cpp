@@ -1,4 +1,4 @@
-#include "client/core/account_page.h"
+#include "client/signin/account_page.h"
 #include "client/core/auth_controller.h"
 #include "client/ui/fit_label.h"
 #include "client/ui/info_row.h"
@@ -8,6 +8,7 @@
 #include "client/ui/panel_card.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/no_vpn.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
@@ -49,8 +50,7 @@ struct Fixture : testsupport::ClientFixture
 
     bool start(int width = 420, int height = 820)
     {
-        auth = std::make_unique<AuthController>(*api, *settings,
-                                                VpnDetector([] { return QList<NetworkInterfaceInfo>{}; }), hooks);
+        auth = std::make_unique<AuthController>(*api, *settings, testsupport::probesWithoutVpn(), hooks);
         if (!QTest::qWaitFor([this] { return auth->status() != AuthStatus::unknown && !auth->checking(); }, kWaitMs))
             return false;
         if (auth->status() == AuthStatus::authenticated

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "login_result.h"
+#include "client/core/login_result.h"
 
 #include <QCoroTask>
 #include <QDateTime>

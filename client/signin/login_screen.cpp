@@ -1,9 +1,9 @@
 #include "login_screen.h"
 
-#include "api_error.h"
-#include "auth_controller.h"
+#include "client/core/api_error.h"
+#include "client/core/auth_controller.h"
 #include "device_limit_dialog.h"
-#include "persian_format.h"
+#include "client/core/persian_format.h"
 
 #include "client/ui/app_palette.h"
 #include "client/ui/app_logo.h"
@@ -177,7 +177,7 @@ protected:
 
 } // namespace
 
-LoginScreen::LoginScreen(AuthController &auth, VpnDetector vpn, QWidget *parent)
+LoginScreen::LoginScreen(AuthController &auth, VpnCheck vpn, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_vpn(std::move(vpn))
@@ -259,9 +259,11 @@ void LoginScreen::changeEvent(QEvent *event)
 QCoro::Task<> LoginScreen::refreshVpnFlag()
 {
     QPointer self(this);
-    // The frame keeps its own detector: the screen may go during the check.
-    const VpnDetector vpn = m_vpn;
-    const bool on = co_await vpn.isVpnActive();
+    // The frame keeps its own check: the screen may go during it.
+    const VpnCheck vpn = m_vpn;
+    bool on = false;
+    if (vpn)
+        on = co_await vpn();
     if (!self || on == m_vpnOn)
         co_return;
     m_vpnOn = on;

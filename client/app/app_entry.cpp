@@ -5,11 +5,12 @@
 #include "engine/client_entry.h"
 #include "engine/method_channel.h"
 
+#include "panel_pages.h"
+#include "standard_probes.h"
+
 #include "client/core/api_client.h"
 #include "client/core/auth_controller.h"
 #include "client/core/device_public_key.h"
-#include "client/core/login_screen.h"
-#include "client/core/profile_completion_screen.h"
 #include "client/core/web_view_cookie_files.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
@@ -17,12 +18,13 @@
 #include "client/core/settings_store.h"
 #include "client/proxy/proxy_api.h"
 #include "client/proxy/proxy_controller.h"
-#include "client/proxy/proxy_screen.h"
 #include "client/shell/home_shell.h"
 #include "client/shell/panel_app.h"
 #include "client/shell/title_bar.h"
 #include "client/shell/update_checker.h"
 #include "client/shell/window_chrome.h"
+#include "client/signin/login_screen.h"
+#include "client/signin/profile_completion_screen.h"
 #include "client/store/refresh_inbox_counts.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/theme_controller.h"
@@ -125,24 +127,6 @@ QCoro::Task<> disconnectProxyQuietly()
     }
 }
 
-// Sections whose pages other pieces of the client own. Each shows a
-// placeholder with its label until its page is registered here.
-SectionPages sectionPages()
-{
-    SectionPages pages;
-    for (PanelSection section : {PanelSection::mySubscriptions, PanelSection::products, PanelSection::wallet,
-                                 PanelSection::gifts, PanelSection::organisation, PanelSection::invoices,
-                                 PanelSection::payments, PanelSection::chatBackup}) {
-        pages.set(section, [section](const SectionPageArgs &, QWidget *parent) {
-            return makeSectionPlaceholder(section, parent);
-        });
-    }
-    pages.set(PanelSection::proxy, [](const SectionPageArgs &, QWidget *parent) -> QWidget * {
-        return new ProxyScreen(ProxyController::instance(), ApiClient::instance(), parent);
-    });
-    return pages;
-}
-
 QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
 {
     HomeShell::Services services{
@@ -157,7 +141,7 @@ QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
         .tick = refreshTick(),
         .refreshInboxCounts = [] { return refreshInboxCounts(); },
         .workspaceHost = [](QWidget *p) -> QWidget * { return new WorkspaceHost(WorkspaceController::instance(), p); },
-        .pages = sectionPages(),
+        .pages = panelSectionPages(auth, ApiClient::instance(), ProxyController::instance()),
     };
     return new HomeShell(std::move(services), parent);
 }
@@ -177,6 +161,8 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     // The next signed-in session posts the device key again.
     sessionHooks().sessionEnded = [] { ProxyApi::resetDeviceKeyRegistration(); };
 
+    sessionProbes() = standardSessionProbes();
+
     WindowChrome &chrome = WindowChrome::instance();
     chrome.listenToHost(*messenger);
 
@@ -187,7 +173,7 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     HomeGate::Builders builders;
     builders.login = [&auth](QWidget *p) {
         finishSetUp();
-        return new LoginScreen(auth, VpnDetector(), p);
+        return new LoginScreen(auth, vpnCheckFor(), p);
     };
     builders.profileCompletion = [&auth](QWidget *p) {
         finishSetUp();

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "client/core/child_process.h"
 
 #include <QProcess>
 

@@ -1,9 +1,9 @@
 #include "profile_completion_screen.h"
 
-#include "api_error.h"
-#include "auth_controller.h"
+#include "client/core/api_error.h"
+#include "client/core/auth_controller.h"
 #include "messenger_chooser.h"
-#include "profile_api.h"
+#include "client/core/profile_api.h"
 
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"

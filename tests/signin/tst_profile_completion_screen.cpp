@@ -1,7 +1,7 @@
 #include "client/core/api_client.h"
 #include "client/core/auth_controller.h"
-#include "client/core/messenger_chooser.h"
-#include "client/core/profile_completion_screen.h"
+#include "client/signin/messenger_chooser.h"
+#include "client/signin/profile_completion_screen.h"
 #include "client/core/settings_store.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
@@ -11,6 +11,7 @@
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/no_vpn.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
@@ -58,7 +59,7 @@ struct Fixture : testsupport::ClientFixture
 
     bool start(QSize size = {420, 760})
     {
-        auth = std::make_unique<AuthController>(*api, *settings, VpnDetector([] { return QList<NetworkInterfaceInfo>{}; }),
+        auth = std::make_unique<AuthController>(*api, *settings, testsupport::probesWithoutVpn(),
                                                 hooks);
         if (!QTest::qWaitFor([this] { return auth->status() == AuthStatus::authenticated && auth->profile(); },
                              kWaitMs))

@@ -1,8 +1,8 @@
 #include "device_limit_dialog.h"
 
-#include "api_error.h"
-#include "auth_controller.h"
-#include "last_seen_format.h"
+#include "client/core/api_error.h"
+#include "client/core/auth_controller.h"
+#include "client/core/last_seen_format.h"
 
 #include "client/ui/app_palette.h"
 #include "client/ui/confirm_dialog.h"

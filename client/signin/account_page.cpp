@@ -1,4 +1,4 @@
-#include "client/core/account_page.h"
+#include "account_page.h"
 
 #include "client/core/auth_controller.h"
 #include "client/core/persian_format.h"

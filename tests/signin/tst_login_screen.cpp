@@ -1,7 +1,8 @@
 #include "client/core/api_client.h"
+#include "client/app/standard_probes.h"
 #include "client/core/auth_controller.h"
-#include "client/core/device_limit_dialog.h"
-#include "client/core/login_screen.h"
+#include "client/signin/device_limit_dialog.h"
+#include "client/signin/login_screen.h"
 #include "client/core/settings_store.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
@@ -87,7 +88,7 @@ struct Fixture : testsupport::ClientFixture
     {
         if (signedIn)
             memory->values.insert(SettingsKeys::accessToken, QStringLiteral("tok-1"));
-        auth = std::make_unique<AuthController>(*api, *settings, VpnDetector([] { return interfaces(false); }),
+        auth = std::make_unique<AuthController>(*api, *settings, standardSessionProbes(VpnDetector([] { return interfaces(false); })),
                                                 hooks);
         const AuthStatus expected = signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated;
         if (!QTest::qWaitFor([&] { return auth->status() == expected; }, kWaitMs))
@@ -95,7 +96,7 @@ struct Fixture : testsupport::ClientFixture
         layers = std::make_unique<WindowLayers>();
         layers->resize(size);
         auto flag = vpnOn;
-        screen = new LoginScreen(*auth, VpnDetector([flag] { return interfaces(*flag); }));
+        screen = new LoginScreen(*auth, vpnCheckFor(VpnDetector([flag] { return interfaces(*flag); })));
         screen->setVpnPollInterval(50ms);
         screen->setResendTickInterval(50ms);
         layers->pushPage(screen);

@@ -1,0 +1,34 @@
+#include "panel_pages.h"
+
+#include "client/proxy/proxy_controller.h"
+#include "client/proxy/proxy_screen.h"
+#include "client/shell/announcements_screen.h"
+#include "client/shell/support_screen.h"
+#include "client/signin/account_page.h"
+
+namespace tarovel {
+
+void registerAccountPages(SectionPages &pages, AuthController &auth, ApiClient &api)
+{
+    pages.set(PanelSection::account, [&auth](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new AccountPage(auth, parent);
+    });
+    pages.set(PanelSection::announcements, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
+        return new AnnouncementsScreen(api, args.onRead, parent);
+    });
+    pages.set(PanelSection::support, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new SupportScreen(api, parent);
+    });
+}
+
+SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyController &proxy)
+{
+    SectionPages pages;
+    registerAccountPages(pages, auth, api);
+    pages.set(PanelSection::proxy, [&proxy, &api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new ProxyScreen(proxy, api, parent);
+    });
+    return pages;
+}
+
+} // namespace tarovel

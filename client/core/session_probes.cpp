@@ -1,0 +1,11 @@
+#include "session_probes.h"
+
+namespace tarovel {
+
+SessionProbes &sessionProbes()
+{
+    static SessionProbes probes;
+    return probes;
+}
+
+} // namespace tarovel
