@@ -20,4 +20,14 @@ KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget
     return label;
 }
 
+KitLabel *makeKitLabel(const QString &text, TextStyle style, QWidget *parent, QColor AppPalette::*colour)
+{
+    return makeKitLabel(text, style.px, style.weight, parent, paletteSlot(colour));
+}
+
+KitLabel *makeKitLabel(const QString &text, TextStyle style, QWidget *parent, PaletteColor colour)
+{
+    return makeKitLabel(text, style.px, style.weight, parent, std::move(colour));
+}
+
 } // namespace tarovel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_palette.h"
+#include "app_tokens.h"
 #include "tone.h"
 
 #include <QColor>
@@ -17,5 +18,9 @@ KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget
                        QColor AppPalette::*colour = &AppPalette::text);
 // The same with any colour rule (a fixed white on the brand gradient).
 KitLabel *makeKitLabel(const QString &text, qreal pixelSize, int weight, QWidget *parent, PaletteColor colour);
+// The same in one of the tokens' text styles.
+KitLabel *makeKitLabel(const QString &text, TextStyle style, QWidget *parent,
+                       QColor AppPalette::*colour = &AppPalette::text);
+KitLabel *makeKitLabel(const QString &text, TextStyle style, QWidget *parent, PaletteColor colour);
 
 } // namespace tarovel
