@@ -10,9 +10,16 @@ foreach(face IN LISTS TAROVEL_FONT_FACES)
         set(TAROVEL_FONTS_MISSING ON)
     endif()
 endforeach()
+# A packager who installs Vazirmatn on the system may build without embedding it.
+option(TAROVEL_ALLOW_MISSING_FONTS "Build without the embedded Vazirmatn faces" OFF)
 if(TAROVEL_FONTS_MISSING)
-    message(WARNING "Vazirmatn fonts are missing from assets/fonts: run scripts/setup. "
-                    "The client will fall back to a system font and the font test will fail.")
+    if(TAROVEL_ALLOW_MISSING_FONTS)
+        message(WARNING "Vazirmatn fonts are missing from assets/fonts: the client uses the system's "
+                        "Vazirmatn, or another font, and the font test fails.")
+    else()
+        message(FATAL_ERROR "Vazirmatn fonts are missing from assets/fonts: run scripts/setup, which fetches "
+                            "them (or configure with -DTAROVEL_ALLOW_MISSING_FONTS=ON to build without them).")
+    endif()
 endif()
 
 # One icon set for the whole client: Debian's Material Icons font (scripts/setup installs it).

@@ -4,6 +4,8 @@
 #include "http_transport.h"
 #include "ordered_json.h"
 
+#include "client/build_config.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QList>
@@ -36,7 +38,7 @@ class ApiClient : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString appVersion = QStringLiteral("1.2.4");
+    static inline const QString appVersion = QStringLiteral(TAROVEL_APP_VERSION);
 
     struct Options
     {

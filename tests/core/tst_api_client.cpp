@@ -121,7 +121,7 @@ private slots:
         auto request = server.lastRequest();
         QCOMPARE(request.rawHeader("x-install-id"), kInstallId.toLatin1());
         QCOMPARE(request.rawHeader("user-agent"),
-                 QByteArray("Tarovel-App/1.2.4 (Windows unknown; inst=") + kInstallId.toLatin1() + ")");
+                 "Tarovel-App/" + ApiClient::appVersion.toLatin1() + " (Windows unknown; inst=" + kInstallId.toLatin1() + ")");
         QCOMPARE(request.rawHeader("content-type"), QByteArray("application/json"));
         QVERIFY(!request.hasHeader("authorization"));
         QVERIFY(!request.hasHeader("cookie"));

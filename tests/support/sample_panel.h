@@ -2,6 +2,8 @@
 
 #include "tests/support/test_panel_server.h"
 
+#include "client/build_config.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -56,7 +58,7 @@ public:
 
     // The client version "/version" reports; the client's own version by
     // default, so no update notice shows unless one is asked for.
-    static constexpr char kDefaultLatestVersion[] = "1.2.4";
+    static constexpr char kDefaultLatestVersion[] = TAROVEL_APP_VERSION;
     void setLatestVersion(const QString &version) { m_latestVersion = version; }
 
     // The sample proxy servers "de-1", "nl-1" and "tr-1" all lead to one
