@@ -10,8 +10,9 @@
 namespace tarovel {
 
 // Persian digits, grouping and Jalali dates for every text the client shows.
-// Free functions over QtCore only; the calendar is computed here rather than
-// through QCalendar/QLocale so every platform shows the same day.
+// Free functions over QtCore only. The calendar is computed here because Qt's
+// Jalali calendar (QCalendar::System::Jalali) gives other days in some years:
+// the next is all of Jalali year 1437 (2058-03-20 to 2059-03-20).
 
 // |n| in Persian digits, "٬" between groups of three when group is set, and an
 // ASCII "-" in front of a negative n. Exact for the whole qint64 range.

@@ -26,6 +26,7 @@ IconAction::IconAction(Icon icon, const QString &tooltip, QWidget *parent)
     setMinimumSize(kMinSide, kMinSide);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
+    setDisabledWhileInert(true);
     setAction({});
 }
 

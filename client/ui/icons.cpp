@@ -44,6 +44,14 @@ QString Icons::glyph(Icon icon)
     return QString::fromUcs4(&cp, 1);
 }
 
+std::span<const Icon> Icons::all()
+{
+#define TAROVEL_ICON_ITEM(name, codepoint) Icon::name,
+    static constexpr Icon kAll[] = {TAROVEL_ICONS(TAROVEL_ICON_ITEM)};
+#undef TAROVEL_ICON_ITEM
+    return kAll;
+}
+
 bool Icons::hasGlyph(Icon icon)
 {
     if (icon == Icon::none || fontFamily().isEmpty())

@@ -89,7 +89,9 @@ public:
         setAttribute(Qt::WA_Hover);
         m_opacity->setOpacity(kDisabledOpacity);
         setGraphicsEffect(m_opacity);
+        setFocusPolicy(Qt::StrongFocus);
         setKeyActivation(true);
+        setDisabledWhileInert(true);
         // The action may take the card away (an accepted invitation); clicked()
         // only comes while the button is still there.
         connect(this, &TappableWidget::clicked, this, qOverload<>(&QWidget::update));
@@ -105,11 +107,7 @@ public:
 protected:
     void actionChanged() override
     {
-        const bool enabled = hasAction();
-        m_opacity->setEnabled(!enabled);
-        setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-        if (!enabled)
-            clearFocus();
+        m_opacity->setEnabled(!hasAction());
     }
 
     void focusInEvent(QFocusEvent *event) override

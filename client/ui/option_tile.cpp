@@ -58,6 +58,7 @@ OptionTile::OptionTile(const QString &title, const QString &subtitle, QWidget *p
     setGraphicsEffect(m_opacity);
     setIcon(Icon::none);
     setSubtitle(subtitle);
+    setDisabledWhileInert(true);
     setAction({});
 }
 

@@ -12,8 +12,8 @@ class IconBox;
 class KitLabel;
 
 // A selectable tile: an optional icon tile, a title over an optional subtitle
-// and an optional trailing component. Without a tap action it is drawn at
-// half opacity and ignores taps.
+// and an optional trailing component. Without a tap action it is disabled:
+// drawn at half opacity, and it ignores taps.
 class OptionTile : public TappableWidget
 {
     Q_OBJECT

@@ -73,10 +73,9 @@ PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, Panel
 
     m_opacity->setOpacity(kDisabledOpacity);
     setGraphicsEffect(m_opacity);
-    // Unlike the other tappables, the hand stays while disabled or loading.
-    setCursorFollowsAction(false);
-    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setKeyActivation(true);
+    setDisabledWhileInert(true);
     m_glow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
         if (!hasGlow())
             return std::nullopt;
@@ -201,7 +200,6 @@ void PanelButton::refresh()
 
     setSizePolicy(m_expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_opacity->setEnabled(!isInteractive());
-    setFocusPolicy(isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
     updateGeometry();
     if (m_glow)
         m_glow->refresh();

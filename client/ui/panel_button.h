@@ -14,8 +14,9 @@ class KitLabel;
 class LoadingSpinner;
 class ShadowUnderlay;
 
-// The kit's button. Without a press action, or while loading, it is disabled:
-// it ignores taps and is drawn at half opacity.
+// The kit's button. Without a press action, or while loading, it is disabled
+// (QWidget's enabled state too): it ignores taps, leaves the Tab chain and is
+// drawn at half opacity.
 class PanelButton : public TappableWidget
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace tarovel {
 
 TappableWidget::TappableWidget(QWidget *parent)
@@ -19,10 +21,10 @@ TappableWidget::~TappableWidget() = default;
 void TappableWidget::setAction(std::function<void()> action)
 {
     m_action = std::move(action);
-    if (m_cursorFollowsAction)
-        setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!isInteractive())
         m_pressed = false;
+    followInteractivity();
     actionChanged();
     update();
 }
@@ -42,6 +44,32 @@ void TappableWidget::setTapsHeld(bool held)
     m_held = held;
     if (!isInteractive())
         m_pressed = false;
+    followInteractivity();
+}
+
+void TappableWidget::setDisabledWhileInert(bool on)
+{
+    m_disabledWhileInert = on;
+    if (on)
+        followInteractivity();
+    else
+        setEnabled(true);
+}
+
+void TappableWidget::followInteractivity()
+{
+    if (!m_disabledWhileInert)
+        return;
+    const bool interactive = isInteractive();
+    if (!interactive && hasFocus()) {
+        // Qt would hand the focus on to the next widget, where a second
+        // Return meant for this one would land; nobody holds it meanwhile.
+        m_refocus = true;
+        clearFocus();
+    }
+    setEnabled(interactive);
+    if (interactive && std::exchange(m_refocus, false) && isVisible() && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool TappableWidget::isInTapArea(const QPointF &pos) const

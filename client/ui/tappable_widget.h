@@ -12,6 +12,8 @@ class InkRipple;
 
 // The kit's pressable surface: a press action (none = disabled), press and
 // release tracking with an ink ripple, and clicked() after the action.
+// Components that look disabled without an action are disabled for Qt as
+// well (setDisabledWhileInert), so Tab and assistive tools skip them too.
 class TappableWidget : public QWidget
 {
     Q_OBJECT
@@ -42,8 +44,9 @@ protected:
     // Space, Return and Enter run the action (focusable components only: the
     // others let keys travel on to their parents).
     void setKeyActivation(bool on) { m_keyActivation = on; }
-    // Off: the component keeps the cursor it set itself.
-    void setCursorFollowsAction(bool follows) { m_cursorFollowsAction = follows; }
+    // On: the widget is disabled (QWidget::setEnabled) whenever it is not
+    // interactive. For components whose look shows that state.
+    void setDisabledWhileInert(bool on);
 
     void activate();
     void paintInk(QPainter &painter, const QPainterPath &clip, const QColor &colour) const;
@@ -53,12 +56,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void followInteractivity();
+
     std::function<void()> m_action;
     InkRipple *m_ink;
     bool m_pressed = false;
     bool m_held = false;
     bool m_keyActivation = false;
-    bool m_cursorFollowsAction = true;
+    bool m_disabledWhileInert = false;
+    // Had the focus when it was disabled; takes it back when enabled again.
+    bool m_refocus = false;
 };
 
 } // namespace tarovel

@@ -1,4 +1,5 @@
 #include "host/platform/single_instance.h"
+#include "tests/support/skip_or_fail.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -282,7 +283,7 @@ void TestSingleInstance::childrenDoNotInheritTheLock()
 {
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     if (sleep.isEmpty())
-        QSKIP("no sleep program");
+        TAROVEL_SKIP_OR_FAIL("no sleep program");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
 
@@ -364,7 +365,7 @@ void TestSingleInstance::noLockRunsAsTheFirst()
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (kind == QLatin1String("foreign")) {
         if (::geteuid() != 0)
-            QSKIP("needs root to give a folder to another user");
+            TAROVEL_SKIP_OR_FAIL("needs root to give a folder to another user");
         QVERIFY(QDir().mkpath(path));
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     } else {
@@ -424,7 +425,7 @@ void TestSingleInstance::realProgramSecondStartExits()
 {
     const QString program = panelProgram();
     if (!QFileInfo::exists(program))
-        QSKIP("TarovelPanel is not built");
+        TAROVEL_SKIP_OR_FAIL("TarovelPanel is not built");
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const QProcessEnvironment environment = panelEnvironment(base.path());
@@ -455,13 +456,13 @@ void TestSingleInstance::realProgramUnderWindowManager()
 {
     const QString program = panelProgram();
     if (!QFileInfo::exists(program))
-        QSKIP("TarovelPanel is not built");
+        TAROVEL_SKIP_OR_FAIL("TarovelPanel is not built");
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
     if (xvfb.isEmpty() || openbox.isEmpty() || xdotool.isEmpty() || xprop.isEmpty())
-        QSKIP("needs Xvfb, openbox, xdotool and xprop");
+        TAROVEL_SKIP_OR_FAIL("needs Xvfb, openbox, xdotool and xprop");
 
     QTemporaryDir base;
     QVERIFY(base.isValid());

@@ -1,6 +1,7 @@
 #include "client/build_config.h"
 #include "client/proxy/core_config.h"
 #include "client/proxy/proxy_link.h"
+#include "tests/support/skip_or_fail.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -86,7 +87,7 @@ void TestCoreConfig::coreAcceptsTheText()
 {
     QFETCH(QString, link);
     if (!QFileInfo::exists(kV2ray))
-        QSKIP("v2ray is not installed");
+        TAROVEL_SKIP_OR_FAIL("v2ray is not installed");
 
     QProcess core;
     core.start(kV2ray, {QStringLiteral("-test"), QStringLiteral("-config"), QStringLiteral("stdin:"),

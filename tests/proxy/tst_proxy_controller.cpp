@@ -339,14 +339,15 @@ private slots:
         QCOMPARE(shown(c.proxy->proxyId()), QStringLiteral("de-1"));
         QCOMPARE(shown(c.proxy->proxyLabel()), QStringLiteral("Frankfurt"));
         QCOMPARE(shown(c.proxy->error()), kNone);
-        QVERIFY(c.proxy->healthTimerActive());
         QCOMPARE(c.mainStarts, QStringList{Rig::linkFor(QStringLiteral("de-1"), 1)});
         QVERIFY(c.probeStarts.isEmpty());
         QCOMPARE(c.stored(SettingsKeys::proxyOn), QStringLiteral("1"));
         QCOMPARE(c.stored(SettingsKeys::proxyId), QStringLiteral("de-1"));
-        QCOMPARE(c.proxy->configCache().value(QStringLiteral("de-1")).link, Rig::linkFor(QStringLiteral("de-1"), 1));
-        QCOMPARE(c.proxy->configCache().value(QStringLiteral("de-1")).fetchedAt, c.clock);
         QCOMPARE(c.busyAtChange, (QList<bool>{true, false}));
+        // The link it fetched serves the next ask without a fetch.
+        const QString id = QStringLiteral("de-1");
+        QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 1));
+        QCOMPARE(c.configFetches.size(), 1);
     }
 
     void secondConnectWhileTheFirstRunsIsIgnored()
@@ -373,28 +374,31 @@ private slots:
     void disconnectDuringAConnectWaitsForItsEnd_data()
     {
         QTest::addColumn<QList<bool>>("calls"); // the reset flag of each disconnect asked during the connect
-        QTest::addColumn<int>("generation");
-        QTest::newRow("plain") << QList<bool>{false} << 0;
-        QTest::newRow("reset") << QList<bool>{true} << 2;
-        QTest::newRow("plain, then reset") << QList<bool>{false, true} << 2;
-        QTest::newRow("reset, then plain") << QList<bool>{true, false} << 2;
-        QTest::newRow("plain twice") << QList<bool>{false, false} << 0;
+        QTest::addColumn<bool>("forgetsLinks");
+        QTest::newRow("plain") << QList<bool>{false} << false;
+        QTest::newRow("reset") << QList<bool>{true} << true;
+        QTest::newRow("plain, then reset") << QList<bool>{false, true} << true;
+        QTest::newRow("reset, then plain") << QList<bool>{true, false} << true;
+        QTest::newRow("plain twice") << QList<bool>{false, false} << false;
     }
 
     void disconnectDuringAConnectWaitsForItsEnd()
     {
         QFETCH(QList<bool>, calls);
-        QFETCH(int, generation);
+        QFETCH(bool, forgetsLinks);
         Rig c;
         Gate gate;
         c.startGate = &gate;
-        auto connecting = c.proxy->connect(server(QStringLiteral("de-1")));
+        const ProxyServer de = server(QStringLiteral("de-1"));
+        auto connecting = c.proxy->connect(de);
         QTRY_COMPARE(gate.waiting, 1);
 
         for (const bool reset : calls)
             testsupport::await(c.proxy->disconnect(reset), 100);
-        QVERIFY(c.proxy->disconnectPending());
-        QCOMPARE(c.proxy->pendingReset(), calls.contains(true));
+        // Fetched after the reset, before the connect's end: the reset handed
+        // on to that end forgets it as well.
+        const QString nl = QStringLiteral("nl-1");
+        testsupport::await(c.proxy->configFor(nl));
         QVERIFY(c.proxy->busy());
         QVERIFY(c.client.memory->writes.isEmpty());
 
@@ -405,16 +409,20 @@ private slots:
         QVERIFY(c.lastCore()->exited());
         QVERIFY(!c.proxy->connected());
         QVERIFY(!c.proxy->busy());
-        QVERIFY(!c.proxy->disconnectPending());
-        QVERIFY(!c.proxy->pendingReset());
         QVERIFY(!c.proxy->localProxyPort());
         QVERIFY(!c.client.api->proxyPort());
         QVERIFY(!c.proxy->healthTimerActive());
         QCOMPARE(c.stored(SettingsKeys::proxyOn), QStringLiteral("0"));
         QCOMPARE(c.stored(SettingsKeys::proxyId), QStringLiteral("de-1"));
-        QCOMPARE(c.proxy->generation(), generation);
         QCOMPARE(c.proxy->opCounter(), calls.size() + 1);
-        QCOMPARE(c.proxy->configCache().isEmpty(), generation > 0);
+        const qsizetype fetches = c.configFetches.size();
+        testsupport::await(c.proxy->configFor(de.id));
+        testsupport::await(c.proxy->configFor(nl));
+        QCOMPARE(c.configFetches.size() - fetches, forgetsLinks ? 2 : 0);
+
+        // Handed on once: the next connect stays up.
+        c.connect(de);
+        QVERIFY(c.proxy->connected());
     }
 
     void rateLimitedFetch_data()
@@ -551,9 +559,8 @@ private slots:
         QVERIFY(c.proxy->connected());
         QCOMPARE(c.proxy->localProxyPort(), std::optional<quint16>(kMainPort));
         QCOMPARE(shown(c.proxy->error()), ProxyController::connectFailedText);
-        QVERIFY(c.proxy->healthTimerActive());
 
-        // Watched indeed: the core's end is noticed and mended by the next tick.
+        // Watched: the core's end is noticed and mended by the next tick.
         c.client.memory->failWrite.clear();
         killCore(c.lastCore());
         QTRY_COMPARE(c.mainStarts.size(), 2);
@@ -595,7 +602,9 @@ private slots:
             QCOMPARE(c.mainStarts, (QStringList{Rig::linkFor(de.id, 1), Rig::linkFor(de.id, 2)}));
             QCOMPARE(c.proxy->localProxyPort(), std::optional<quint16>(kMainPort));
             QCOMPARE(shown(c.proxy->proxyLabel()), QStringLiteral("Frankfurt"));
-            QVERIFY(c.proxy->healthTimerActive());
+            // The new core is watched in its turn.
+            killCore(c.lastCore());
+            QTRY_COMPARE(c.mainStarts.size(), 3);
             return;
         }
         QVERIFY(!c.proxy->connected());
@@ -667,15 +676,13 @@ private slots:
     void disconnectSwitchesOffAndNotifies_data()
     {
         QTest::addColumn<bool>("reset");
-        QTest::addColumn<int>("generation");
-        QTest::newRow("plain") << false << 0;
-        QTest::newRow("with reset") << true << 1;
+        QTest::newRow("plain") << false;
+        QTest::newRow("with reset") << true;
     }
 
     void disconnectSwitchesOffAndNotifies()
     {
         QFETCH(bool, reset);
-        QFETCH(int, generation);
         Rig c;
         c.connect(server(QStringLiteral("de-1")));
         const auto core = c.lastCore();
@@ -696,14 +703,17 @@ private slots:
         QCOMPARE(c.stored(SettingsKeys::proxyId), QStringLiteral("de-1"));
         QCOMPARE(shown(c.proxy->proxyId()), QStringLiteral("de-1"));
         QCOMPARE(c.client.memory->writes.value(SettingsKeys::proxyId), 1);
-        QCOMPARE(c.proxy->generation(), generation);
-        QCOMPARE(c.proxy->configCache().isEmpty(), reset);
         QCOMPARE(c.proxy->opCounter(), 1);
+        // Only a reset forgets the link the connect fetched.
+        testsupport::await(c.proxy->configFor(QStringLiteral("de-1")));
+        QCOMPARE(c.configFetches.size(), reset ? 2 : 1);
     }
 
     void failedWriteReachesTheCallerAfterBusyClears()
     {
         Rig c;
+        const QString id = QStringLiteral("de-1");
+        testsupport::await(c.proxy->configFor(id));
         c.client.memory->failWrite.insert(SettingsKeys::proxyOn);
         bool thrown = false;
         try {
@@ -715,7 +725,8 @@ private slots:
             QCOMPARE(c.busyAtChange, (QList<bool>{true, false}));
         }
         QVERIFY(thrown);
-        QCOMPARE(c.proxy->generation(), 1);
+        // The reset took effect all the same: the link is fetched anew.
+        QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 2));
         QVERIFY(!c.proxy->connected());
 
         // The controller is not stuck: the next disconnect runs again.
@@ -743,18 +754,25 @@ private slots:
     void disconnectDuringADisconnect()
     {
         Rig c;
+        const QString id = QStringLiteral("de-1");
+        testsupport::await(c.proxy->configFor(id));
         c.client.memory->delayMs = 150;
         auto first = c.proxy->disconnect();
         QVERIFY(c.proxy->busy());
         // Returns at once; only its reset takes effect, and is told at once.
         testsupport::await(c.proxy->disconnect(true), 50);
-        QCOMPARE(c.proxy->generation(), 1);
         QCOMPARE(c.proxy->opCounter(), 2);
         QVERIFY(c.proxy->busy());
-        QVERIFY(!c.proxy->disconnectPending());
+        QCOMPARE(c.busyAtChange, (QList<bool>{true, true}));
+        QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 2));
         testsupport::await(std::move(first));
         QCOMPARE(c.client.memory->writes.value(SettingsKeys::proxyOn), 1);
         QCOMPARE(c.busyAtChange, (QList<bool>{true, true, false}));
+
+        // Nothing is left to hand on: the next connect stays up.
+        c.client.memory->delayMs = 0;
+        c.connect(server(id));
+        QVERIFY(c.proxy->connected());
     }
 
     void configForServesTheCacheUnlessFresh()
@@ -765,7 +783,9 @@ private slots:
         QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 1));
         QCOMPARE(c.configFetches.size(), 1);
         QCOMPARE(testsupport::await(c.proxy->configFor(id, true)), Rig::linkFor(id, 2));
-        QCOMPARE(c.proxy->configCache().value(id).link, Rig::linkFor(id, 2));
+        // The fresh link replaces the cached one.
+        QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 2));
+        QCOMPARE(c.configFetches.size(), 2);
     }
 
     void linkFetchedAcrossAResetIsNotCached()
@@ -773,12 +793,13 @@ private slots:
         Rig c;
         Gate gate;
         c.configGate = &gate;
-        auto fetching = c.proxy->configFor(QStringLiteral("de-1"));
+        const QString id = QStringLiteral("de-1");
+        auto fetching = c.proxy->configFor(id);
         testsupport::await(c.proxy->disconnect(true));
         gate.open();
         // The caller still gets its link; the cache stays empty.
-        QCOMPARE(testsupport::await(std::move(fetching)), Rig::linkFor(QStringLiteral("de-1"), 1));
-        QVERIFY(c.proxy->configCache().isEmpty());
+        QCOMPARE(testsupport::await(std::move(fetching)), Rig::linkFor(id, 1));
+        QCOMPARE(testsupport::await(c.proxy->configFor(id)), Rig::linkFor(id, 2));
     }
 
     void restoreSaved_data()
@@ -924,8 +945,7 @@ private slots:
         // Three at once, never more, each on a probe core of its own.
         QCOMPARE(c.peakProbesInFlight, 3);
         QCOMPARE(c.probeStarts.size(), 7);
-        QCOMPARE(c.probesInFlight, 0);
-        QCOMPARE(c.proxy->probeCoreCount(), 0);
+        QCOMPARE(c.stopped.size(), 7);
         QCOMPARE(c.runningCores(), 0);
         QCOMPARE(c.proxy->pingResults().size(), 8);
         QCOMPARE(shown(c.proxy->pingResults().value(kDirectRouteKey)), QStringLiteral("200"));
@@ -1031,7 +1051,7 @@ private slots:
         c.measureGate = &gate;
         auto running = c.proxy->ping({server(QStringLiteral("a")), server(QStringLiteral("b"))});
         QTRY_COMPARE(gate.waiting, 3);
-        QCOMPARE(c.proxy->probeCoreCount(), 2);
+        QCOMPARE(c.runningCores(), 2);
         std::optional<QCoro::Task<>> connecting;
         if (duringConnect) {
             // Held in saving its choice, with its core already up.
@@ -1042,12 +1062,11 @@ private slots:
 
         testsupport::await(c.proxy->disconnect(true), 100);
         // At once, even with the connect still going.
-        QCOMPARE(c.proxy->probeCoreCount(), 0);
+        QCOMPARE(c.stopped.size(), 2);
         QVERIFY(c.proxy->pingResults().isEmpty());
         QTRY_COMPARE(c.runningCores(), duringConnect ? 1 : 0);
         if (connecting) {
             QVERIFY(c.proxy->busy());
-            QVERIFY(c.proxy->pendingReset());
             testsupport::await(std::move(*connecting));
             QVERIFY(!c.proxy->connected());
             QCOMPARE(c.runningCores(), 0);
@@ -1071,12 +1090,12 @@ private slots:
         auto first = c.proxy->ping(list);
         auto joined = c.proxy->ping(list);
         QTRY_COMPARE(gate.waiting, 2);
-        QCOMPARE(c.proxy->pingRunGeneration(), 0);
+        // One run: the direct route is measured once.
+        QCOMPARE(c.measured.count(std::nullopt), 1);
 
         testsupport::await(c.proxy->disconnect(true));
         auto chained = c.proxy->ping(list);
         // Still the old run: the new one waits for its end.
-        QCOMPARE(c.proxy->pingRunGeneration(), 0);
         QCOMPARE(c.measured.size(), 2);
 
         c.measureGate = nullptr;
@@ -1086,31 +1105,41 @@ private slots:
         testsupport::await(std::move(chained));
         // One direct measurement per run: the joined call started none.
         QCOMPARE(c.measured.count(std::nullopt), 2);
-        QCOMPARE(c.proxy->pingRunGeneration(), 1);
+        // The chained run measured for the new generation: its figures stay.
         QCOMPARE(c.proxy->pingResults().size(), 2);
         QVERIFY(c.proxy->hasFreshPing());
     }
 
     void staleLinkGetsOneFreshTry_data()
     {
+        QTest::addColumn<bool>("fromConnect"); // the link was fetched by a connect, not by a probe
         QTest::addColumn<int>("ageSeconds");
         QTest::addColumn<Thrower>("freshFailure");
         QTest::addColumn<int>("fetches");
         QTest::addColumn<QString>("result");
-        QTest::newRow("young link: no retry") << 600 << Thrower() << 1 << kNone;
-        QTest::newRow("old link: retried, answers") << 601 << Thrower() << 2 << QStringLiteral("90");
-        QTest::newRow("old link: fresh fetch fails") << 601 << apiError(QStringLiteral("خطا"), 500) << 2 << kNone;
+        QTest::newRow("young link: no retry") << false << 600 << Thrower() << 1 << kNone;
+        QTest::newRow("old link: retried, answers") << false << 601 << Thrower() << 2 << QStringLiteral("90");
+        QTest::newRow("old link: fresh fetch fails")
+            << false << 601 << apiError(QStringLiteral("خطا"), 500) << 2 << kNone;
+        QTest::newRow("a connect's young link: no retry") << true << 600 << Thrower() << 1 << kNone;
+        QTest::newRow("a connect's old link: retried") << true << 601 << Thrower() << 2 << QStringLiteral("90");
     }
 
     void staleLinkGetsOneFreshTry()
     {
+        QFETCH(bool, fromConnect);
         QFETCH(int, ageSeconds);
         QFETCH(Thrower, freshFailure);
         QFETCH(int, fetches);
         QFETCH(QString, result);
         Rig c;
         const QString id = QStringLiteral("a");
-        testsupport::await(c.proxy->configFor(id));
+        if (fromConnect) {
+            c.connect(server(id));
+            testsupport::await(c.proxy->disconnect());
+        } else {
+            testsupport::await(c.proxy->configFor(id));
+        }
         c.clock = c.clock.addSecs(ageSeconds);
         // The first probe, through the old link, gets no answer; a later one does.
         c.msOf.insert(id, std::nullopt);
@@ -1217,7 +1246,6 @@ void TestProxyController::realCoreConnectPingReconnectDisconnect()
         QVERIFY(linesOf(folder.filePath(QStringLiteral("targets-") + pid)).contains(panelTarget));
     }
     QTRY_VERIFY(ProxyCore::reservedPorts().isEmpty());
-    QCOMPARE(proxy->probeCoreCount(), 0);
     QVERIFY(isProcessRunning(mainPid));
 
     // The core dies; the next tick reconnects on the same port with a fresh link.

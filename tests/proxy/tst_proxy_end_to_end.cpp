@@ -22,6 +22,7 @@
 #include "tests/support/memory_key_store.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/sample_panel.h"
+#include "tests/support/skip_or_fail.h"
 #include "tests/support/test_panel_server.h"
 #include "tests/support/v2ray_server.h"
 
@@ -260,9 +261,9 @@ private:
 void TestProxyEndToEnd::initTestCase()
 {
     if (!V2rayServer::isInstalled())
-        QSKIP("v2ray is not installed (apt-get install v2ray)");
+        TAROVEL_SKIP_OR_FAIL("v2ray is not installed (apt-get install v2ray)");
     if (!QFileInfo::exists(coreFolder() + QStringLiteral("/TarovelCore")))
-        QSKIP("TarovelCore is not built beside the program");
+        TAROVEL_SKIP_OR_FAIL("TarovelCore is not built beside the program");
     // One device key for the whole run: making an RSA key takes a while.
     SealHost seal(m_keys);
     QVERIFY(testsupport::await(readDevicePublicKey(seal.channel)));

@@ -6,6 +6,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/processes.h"
 
+#include "tests/support/skip_or_fail.h"
 #include "tests/support/test_panel_server.h"
 #include "tests/support/v2ray_server.h"
 
@@ -234,7 +235,7 @@ void TestTarovelCore::initTestCase()
 void TestTarovelCore::requireV2ray()
 {
     if (!QFileInfo::exists(kV2ray))
-        QSKIP("v2ray is not installed (scripts/setup installs it)");
+        TAROVEL_SKIP_OR_FAIL("v2ray is not installed (scripts/setup installs it)");
 }
 
 void TestTarovelCore::refusesAnyOtherCommandLine_data()

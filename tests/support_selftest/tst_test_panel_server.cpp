@@ -1,6 +1,7 @@
 // The test fixtures themselves: panel server, certificates, proxy and sample panel.
 
 #include "tests/support/sample_panel.h"
+#include "tests/support/skip_or_fail.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/test_panel_server.h"
@@ -458,7 +459,7 @@ void TestPanelServerTest::standalonePanelProgram()
 {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarovel-test-panel");
     if (!QFileInfo::exists(program))
-        QSKIP("tarovel-test-panel is not built");
+        TAROVEL_SKIP_OR_FAIL("tarovel-test-panel is not built");
 
     TestPanelServer occupant;
     QVERIFY(occupant.listen());

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QRawFont>
 #include <QWheelEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,13 +116,7 @@ private slots:
     void everyIconIsInTheFont_data()
     {
         QTest::addColumn<int>("codepoint");
-        for (Icon icon : {Icon::check, Icon::checkCircle, Icon::close, Icon::error, Icon::errorOutline, Icon::warning,
-                          Icon::info, Icon::chevronLeft, Icon::chevronRight, Icon::visibility, Icon::visibilityOff,
-                          Icon::refresh, Icon::phone, Icon::person, Icon::logout, Icon::devices, Icon::wifiOff,
-                          Icon::darkMode, Icon::lightMode, Icon::minimize, Icon::cropSquare, Icon::filterNone,
-                          Icon::menu, Icon::arrowBack, Icon::arrowForward, Icon::login, Icon::sms, Icon::lock,
-                          Icon::notifications, Icon::vpnKey, Icon::vpnKeyOff, Icon::dashboard, Icon::apps, Icon::remove, Icon::telegram, Icon::supportAgent,
-                          Icon::wallet, Icon::campaign, Icon::password, Icon::contentCopy, Icon::smartphone})
+        for (Icon icon : Icons::all())
             QTest::newRow(qPrintable(QString::number(uint(icon), 16))) << int(icon);
     }
 
@@ -130,6 +125,17 @@ private slots:
         QFETCH(int, codepoint);
         QVERIFY2(!Icons::fontFamily().isEmpty(), "the icon font is not embedded");
         QVERIFY(Icons::hasGlyph(Icon(codepoint)));
+    }
+
+    // Two names on one codepoint is a copied line: one of them draws the wrong glyph.
+    void everyIconHasACodepointOfItsOwn()
+    {
+        QSet<uint> seen;
+        for (Icon icon : Icons::all()) {
+            QVERIFY2(!seen.contains(uint(icon)), qPrintable(QString::number(uint(icon), 16)));
+            seen.insert(uint(icon));
+        }
+        QVERIFY(!seen.contains(uint(Icon::none)));
     }
 
     void iconFillsItsSquare()

@@ -297,7 +297,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&shown.top));
 
         QTest::mouseClick(card->primaryButton(), Qt::LeftButton);
-        QCOMPARE(card->primaryButton()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!card->primaryButton()->isEnabled());
+        QVERIFY(card->secondaryButton()->isEnabled());
         QVERIFY(card->primaryButton()->graphicsEffect()->isEnabled());
         QVERIFY(!card->secondaryButton()->graphicsEffect()->isEnabled());
 

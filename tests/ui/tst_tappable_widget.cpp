@@ -1,0 +1,245 @@
+// The kit's pressable controls that look disabled are disabled for Qt as
+// well: no press, no Tab stop, "unavailable" for assistive tools, and all of
+// it back once they have something to do.
+
+#include "client/ui/icon_action.h"
+#include "client/ui/offer_card.h"
+#include "client/ui/option_tile.h"
+#include "client/ui/panel_button.h"
+#include "tests/support/ui_test_setup.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace tarovel;
+
+namespace {
+
+struct Control
+{
+    QWidget *widget = nullptr;
+    // True: it has its action and nothing holds it back.
+    std::function<void(bool usable)> setUsable;
+};
+
+// Builds one control into the layout; action is what a press runs.
+using MakeControl = std::function<Control(QBoxLayout *into, std::function<void()> action)>;
+
+// Usable exactly while it has the action.
+Control byAction(QBoxLayout *into, TappableWidget *control, std::function<void()> action)
+{
+    into->addWidget(control);
+    return {control, [control, action](bool usable) {
+                if (usable)
+                    control->setAction(action);
+                else
+                    control->clearAction();
+            }};
+}
+
+Control buttonByAction(QBoxLayout *into, std::function<void()> action)
+{
+    return byAction(into, new PanelButton(QStringLiteral("پینگ دوباره"), PanelButtonVariant::quiet, PanelButtonSize::sm),
+                    std::move(action));
+}
+
+Control buttonByLoading(QBoxLayout *into, std::function<void()> action)
+{
+    auto *button = new PanelButton(QStringLiteral("ادامه"));
+    into->addWidget(button);
+    button->setAction(std::move(action));
+    return {button, [button](bool usable) { button->setLoading(!usable); }};
+}
+
+Control iconAction(QBoxLayout *into, std::function<void()> action)
+{
+    return byAction(into, new IconAction(Icon::contentCopy, QStringLiteral("کپی")), std::move(action));
+}
+
+Control optionTile(QBoxLayout *into, std::function<void()> action)
+{
+    return byAction(into, new OptionTile(QStringLiteral("تلگرام"), QStringLiteral("پیام‌رسان")), std::move(action));
+}
+
+// One of the card's two buttons; the other one keeps an action throughout.
+MakeControl offerButton(bool secondary)
+{
+    return [secondary](QBoxLayout *into, std::function<void()> action) {
+        auto *card = new OfferCard;
+        into->addWidget(card);
+        const auto content = [secondary, action](bool usable) {
+            OfferCard::Content c;
+            c.title = QStringLiteral("دعوت به سازمان");
+            c.primaryLabel = QStringLiteral("پذیرفتن");
+            c.secondaryLabel = QStringLiteral("رد کردن");
+            c.primaryAction = c.secondaryAction = [] {};
+            (secondary ? c.secondaryAction : c.primaryAction) = usable ? action : std::function<void()>();
+            return c;
+        };
+        return Control{secondary ? card->secondaryButton() : card->primaryButton(),
+                       [card, content](bool usable) { card->setContent(content(usable)); }};
+    };
+}
+
+struct Row
+{
+    const char *name;
+    MakeControl make;
+    // Takes keyboard focus at all when usable.
+    bool tabbable;
+};
+
+QList<Row> rows()
+{
+    return {
+        {"panel button without an action", buttonByAction, true},
+        {"panel button while loading", buttonByLoading, true},
+        {"icon action without an action", iconAction, false},
+        {"option tile without an action", optionTile, false},
+        {"offer card's first button without an action", offerButton(false), true},
+        {"offer card's second button without an action", offerButton(true), true},
+    };
+}
+
+// A control between two fields, in an active window.
+struct Stage
+{
+    QWidget window;
+    QLineEdit *before;
+    QLineEdit *after;
+    Control control;
+    int runs = 0;
+
+    explicit Stage(const MakeControl &make, std::function<void()> action = {})
+    {
+        auto *column = new QVBoxLayout(&window);
+        before = new QLineEdit;
+        column->addWidget(before);
+        if (!action)
+            action = [this] { ++runs; };
+        control = make(column, std::move(action));
+        after = new QLineEdit;
+        column->addWidget(after);
+        control.setUsable(false);
+        window.resize(420, 360);
+    }
+
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    // What Tab visits from the first field on, until the last one.
+    QList<QWidget *> tabStops()
+    {
+        before->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen;
+        for (int i = 0; i < 8 && QApplication::focusWidget() != after; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
+        }
+        return seen;
+    }
+
+    bool announcedDisabled() const
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control.widget);
+        return accessible && accessible->state().disabled;
+    }
+
+    void press() { QTest::mouseClick(control.widget, Qt::LeftButton, {}, control.widget->rect().center()); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeControl)
+
+class TestTappableWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::setUpPersianApplication(); }
+
+    void disabledLookIsDisabledState_data()
+    {
+        QTest::addColumn<MakeControl>("make");
+        QTest::addColumn<bool>("tabbable");
+        for (const Row &row : rows())
+            QTest::newRow(row.name) << row.make << row.tabbable;
+    }
+
+    void disabledLookIsDisabledState()
+    {
+        QFETCH(MakeControl, make);
+        QFETCH(bool, tabbable);
+        Stage stage(make);
+        QVERIFY(stage.show());
+        QWidget *control = stage.control.widget;
+
+        for (const bool usable : {false, true, false, true}) {
+            stage.control.setUsable(usable);
+            QCOMPARE(control->isEnabled(), usable);
+            QCOMPARE(stage.announcedDisabled(), !usable);
+            QCOMPARE(stage.tabStops().contains(control), usable && tabbable);
+            const int runs = stage.runs;
+            stage.press();
+            QCOMPARE(stage.runs, runs + (usable ? 1 : 0));
+        }
+    }
+
+    // Return on a control whose action makes it busy: the focus waits for it
+    // instead of moving on to the next field, where a second Return would land.
+    void focusWaitsWhileTheControlIsBusy_data()
+    {
+        QTest::addColumn<MakeControl>("make");
+        QTest::addColumn<bool>("movedOn"); // the user focused elsewhere meanwhile
+        for (const Row &row : rows()) {
+            if (!row.tabbable)
+                continue;
+            QTest::newRow(qPrintable(QString::fromLatin1(row.name) + QStringLiteral(", back"))) << row.make << false;
+            QTest::newRow(qPrintable(QString::fromLatin1(row.name) + QStringLiteral(", user moved on")))
+                << row.make << true;
+        }
+    }
+
+    void focusWaitsWhileTheControlIsBusy()
+    {
+        QFETCH(MakeControl, make);
+        QFETCH(bool, movedOn);
+        Control *control = nullptr;
+        int runs = 0;
+        Stage stage(make, [&] {
+            ++runs;
+            control->setUsable(false);
+        });
+        control = &stage.control;
+        control->setUsable(true);
+        QVERIFY(stage.show());
+
+        QVERIFY(stage.tabStops().contains(control->widget));
+        control->widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control->widget, Qt::Key_Return);
+        QCOMPARE(runs, 1);
+        QVERIFY(!control->widget->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+
+        if (movedOn)
+            stage.before->setFocus(Qt::MouseFocusReason);
+        control->setUsable(true);
+        QCOMPARE(QApplication::focusWidget(), movedOn ? static_cast<QWidget *>(stage.before) : control->widget);
+        if (movedOn)
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(runs, 2);
+    }
+};
+
+QTEST_MAIN(TestTappableWidget)
+#include "tst_tappable_widget.moc"
