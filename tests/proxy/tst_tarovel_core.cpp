@@ -39,6 +39,14 @@ using testsupport::isProcessRunning;
 namespace {
 
 const QString kV2ray = QStringLiteral("/usr/bin/v2ray");
+
+// A macro, not a function: the skip has to return from the test itself.
+#define REQUIRE_V2RAY() \
+    do { \
+        if (!QFileInfo::exists(kV2ray)) \
+            TAROVEL_SKIP_OR_FAIL("v2ray is not installed (scripts/setup installs it)"); \
+    } while (false)
+
 // The user the loopback server core accepts.
 const QString kUuid = testsupport::V2rayServer::kUserId;
 const QStringList kCommandLine{QStringLiteral("run"), QStringLiteral("-format"), QStringLiteral("json"),
@@ -224,18 +232,11 @@ private slots:
     void clientStartsItBesideTheProgram();
 
 private:
-    void requireV2ray();
 };
 
 void TestTarovelCore::initTestCase()
 {
     QVERIFY2(QFileInfo::exists(adapterPath()), "TarovelCore is not built");
-}
-
-void TestTarovelCore::requireV2ray()
-{
-    if (!QFileInfo::exists(kV2ray))
-        TAROVEL_SKIP_OR_FAIL("v2ray is not installed (scripts/setup installs it)");
 }
 
 void TestTarovelCore::refusesAnyOtherCommandLine_data()
@@ -292,7 +293,7 @@ void TestTarovelCore::refusesWhatV2rayWouldIgnore()
     QFETCH(QJsonObject, outbound);
     QFETCH(bool, runs);
     if (runs)
-        requireV2ray();
+        REQUIRE_V2RAY();
 
     auto process = startProcess(adapterPath(), kCommandLine, clientConfig(freePort(), outbound));
     const std::optional<QByteArray> ready = waitForReadiness(*process);
@@ -346,7 +347,7 @@ void TestTarovelCore::readsTheTextAsWritten()
     QFETCH(QByteArray, config);
     QFETCH(bool, runs);
     if (runs)
-        requireV2ray();
+        REQUIRE_V2RAY();
 
     auto process = startProcess(adapterPath(), kCommandLine, config);
     QCOMPARE(bool(waitForReadiness(*process)), runs);
@@ -369,7 +370,7 @@ void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort_data()
 void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort()
 {
     QFETCH(int, padding);
-    requireV2ray();
+    REQUIRE_V2RAY();
 
     testsupport::TestPanelServer panel;
     QVERIFY(panel.listen());
@@ -399,7 +400,7 @@ void TestTarovelCore::carriesTheConfigurationAndAnswersOnItsPort()
 
 void TestTarovelCore::unknownTransportEndsAtOnce()
 {
-    requireV2ray();
+    REQUIRE_V2RAY();
     const QJsonObject grpc{{QStringLiteral("network"), QStringLiteral("grpc")},
                            {QStringLiteral("security"), QStringLiteral("none")}};
     auto process = startProcess(adapterPath(), kCommandLine, clientConfig(freePort(), vlessOutbound(1, grpc)));
@@ -410,7 +411,7 @@ void TestTarovelCore::unknownTransportEndsAtOnce()
 
 void TestTarovelCore::killingTheCoreLeavesNothingBehind()
 {
-    requireV2ray();
+    REQUIRE_V2RAY();
     const quint16 inboundPort = freePort();
     auto process = startProcess(adapterPath(), kCommandLine, clientConfig(inboundPort, vlessOutbound(1, tcpStream())));
     QVERIFY(waitForReadiness(*process));
@@ -446,7 +447,7 @@ void TestTarovelCore::clientStartsItBesideTheProgram()
 {
     QFETCH(QString, query);
     QFETCH(QString, failure);
-    requireV2ray();
+    REQUIRE_V2RAY();
 
     testsupport::TestPanelServer panel;
     QVERIFY(panel.listen());
