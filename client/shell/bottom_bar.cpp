@@ -14,9 +14,14 @@
 namespace tarovel {
 
 namespace {
+namespace st = tokens::bottomBar;
 constexpr qreal kDarkFill = 0.86;
 constexpr qreal kLightFill = 0.92;
-constexpr qreal kBorderWidth = 0.8;
+
+int barHeight()
+{
+    return tokens::bottomBarItem::columnHeight + 2 * st::padV;
+}
 } // namespace
 
 BottomBar::BottomBar(QWidget *parent)
@@ -24,7 +29,7 @@ BottomBar::BottomBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("bottomBar"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+    row->setContentsMargins(st::padH, st::padV, st::padH, st::padV);
     row->setSpacing(0);
     for (int i = 0; i < kMainSectionCount; ++i) {
         const PanelSection section = panelSectionAt(i);
@@ -35,16 +40,17 @@ BottomBar::BottomBar(QWidget *parent)
         m_items[std::size_t(i)] = item;
         row->addWidget(item, 1);
     }
-    setFixedHeight(BottomBarItem::kColumnHeight + 2 * kPadV);
+    setFixedHeight(barHeight());
     m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-        return ShadowUnderlay::Shape{QRectF(rect()), qreal(kRadius), AppPalette::current().shadowLarge};
+        return ShadowUnderlay::Shape{QRectF(rect()), qreal(st::cornerRadius), AppPalette::current().shadowLarge};
     });
 }
 
 QRect BottomBar::geometryIn(const QSize &area, int bottomInset)
 {
-    const int h = BottomBarItem::kColumnHeight + 2 * kPadV;
-    return {kSideMargin, area.height() - bottomInset - kBottomMargin - h, std::max(0, area.width() - 2 * kSideMargin), h};
+    const int h = barHeight();
+    return {st::sideMargin, area.height() - bottomInset - st::bottomMargin - h,
+            std::max(0, area.width() - 2 * st::sideMargin), h};
 }
 
 void BottomBar::setSelectedSection(int index)
@@ -58,13 +64,14 @@ void BottomBar::paintEvent(QPaintEvent *)
     const AppPalette &p = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
+    const qreal half = st::borderWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
     // Qt Widgets cannot blur what lies beneath a widget without grabbing and
     // re-rendering the pages on every frame, so the bar keeps only its
     // translucent fill.
-    painter.setPen(QPen(p.isDark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 15), kBorderWidth));
+    painter.setPen(QPen(p.isDark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 15), st::borderWidth));
     painter.setBrush(withAlpha(p.surface, p.isDark ? kDarkFill : kLightFill));
-    painter.drawRoundedRect(box, kRadius, kRadius);
+    painter.drawRoundedRect(box, st::cornerRadius, st::cornerRadius);
 }
 
 } // namespace tarovel

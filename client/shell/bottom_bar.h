@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/ui/app_tokens.h"
+
 #include <QWidget>
 
 #include <array>
@@ -15,11 +17,8 @@ class BottomBar : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kSideMargin = 16;
-    static constexpr int kBottomMargin = 14;
-    static constexpr int kRadius = 34;
-    static constexpr int kPadV = 8;
-    static constexpr int kPadH = 8;
+    static constexpr int kSideMargin = tokens::bottomBar::sideMargin;
+    static constexpr int kBottomMargin = tokens::bottomBar::bottomMargin;
 
     explicit BottomBar(QWidget *parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "eased_value.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/focus_ring.h"
 #include "client/ui/ink_ripple.h"
 #include "client/ui/kit_label.h"
@@ -18,19 +19,15 @@ namespace tarovel {
 
 namespace {
 
+namespace st = tokens::bottomBarItem;
+
 constexpr int kAnimationMs = 240;
-constexpr qreal kIconPx = 21;
-constexpr int kLabelGap = 4;
-constexpr qreal kLabelPx = 11;
-constexpr qreal kLabelLineHeight = 1.2;
-constexpr int kLabelWeight = 600;
-constexpr int kSelectedLabelWeight = 800;
+constexpr qreal kIconPx = tokens::shellEntry::glyphPx;
 constexpr int kLabelLines = 2;
-constexpr qreal kInkRadius = 34;
 
 const BoxShadow &pillShadow()
 {
-    static const BoxShadow shadow{QColor(0x6C, 0x35, 0xF2, 64), QPointF(0, 4), 10, 0};
+    static const BoxShadow shadow{QColor(0x6C, 0x35, 0xF2, 64), QPointF(0, st::pillShadowY), st::pillShadowBlur, 0};
     return shadow;
 }
 
@@ -55,25 +52,25 @@ BottomBarItem::BottomBarItem(const QString &label, Icon icon, Icon selectedIcon,
 
 qreal BottomBarItem::pillWidth() const
 {
-    return EasedValue::lerp(kPillWidth, kPillSelectedWidth, selection());
+    return EasedValue::lerp(st::pillWidth, st::pillSelectedWidth, selection());
 }
 
 QSize BottomBarItem::sizeHint() const
 {
-    return {72, kColumnHeight};
+    return {st::widthHint, st::columnHeight};
 }
 
 QSize BottomBarItem::minimumSizeHint() const
 {
-    return {kPillSelectedWidth, kColumnHeight};
+    return {st::pillSelectedWidth, st::columnHeight};
 }
 
 QRectF BottomBarItem::pillRect() const
 {
     // The column is centred in whatever height the bar gives the item.
-    const qreal top = (height() - kColumnHeight) / 2.0;
+    const qreal top = (height() - st::columnHeight) / 2.0;
     const qreal w = pillWidth();
-    return {(width() - w) / 2, top, w, qreal(kPillHeight)};
+    return {(width() - w) / 2, top, w, qreal(st::pillHeight)};
 }
 
 void BottomBarItem::paintEvent(QPaintEvent *)
@@ -85,7 +82,7 @@ void BottomBarItem::paintEvent(QPaintEvent *)
 
     QPainterPath inkShape;
     const QPointF centre(width() / 2.0, height() / 2.0);
-    inkShape.addEllipse(centre, kInkRadius, kInkRadius);
+    inkShape.addEllipse(centre, st::inkRadius, st::inkRadius);
     ink()->paint(painter, inkShape, p.accentSoft);
 
     const QRectF pill = pillRect();
@@ -103,7 +100,7 @@ void BottomBarItem::paintEvent(QPaintEvent *)
 
     // The glyphs cross-fade: the plain one in the muted colour out, the
     // selected one in white in.
-    const QRectF glyph((width() - kIconPx) / 2, pill.top() + (kPillHeight - kIconPx) / 2, kIconPx, kIconPx);
+    const QRectF glyph((width() - kIconPx) / 2, pill.top() + (st::pillHeight - kIconPx) / 2, kIconPx, kIconPx);
     if (s < 1) {
         painter.setOpacity(1 - s);
         Icons::paint(painter, m_icon, glyph, kIconPx, p.textMuted);
@@ -114,11 +111,13 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     }
     painter.setOpacity(1);
 
-    const QFont font = KitLabel::kitFont(kLabelPx, s >= 0.5 ? kSelectedLabelWeight : kLabelWeight);
+    const TextStyle style = s >= 0.5 ? st::selectedLabel : st::label;
+    const QFont font = KitLabel::kitFont(style.px, style.weight);
     painter.setFont(font);
     painter.setPen(EasedValue::mix(p.textMuted, p.accent, s));
-    const qreal lineStep = kLabelPx * kLabelLineHeight;
-    const QRectF textBox(2, pill.bottom() + kLabelGap, width() - 4, lineStep * kLabelLines);
+    const qreal lineStep = style.px * st::labelLineHeight;
+    const QRectF textBox(st::labelInset, pill.bottom() + st::labelGap, width() - 2 * st::labelInset,
+                         lineStep * kLabelLines);
     QTextLayout layout(m_label, font);
     QTextOption option(Qt::AlignHCenter);
     option.setTextDirection(layoutDirection());
@@ -139,12 +138,13 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     }
     layout.endLayout();
     painter.save();
-    painter.setClipRect(textBox.adjusted(0, 0, 0, 2));
+    painter.setClipRect(textBox.adjusted(0, 0, 0, st::labelClipSlack));
     layout.draw(&painter, textBox.topLeft());
     painter.restore();
 
+    constexpr qreal out = st::focusRingOutset;
     if (showsFocusRing())
-        paintFocusRing(painter, pill.adjusted(-3, -3, 3, 3), radius + 3);
+        paintFocusRing(painter, pill.adjusted(-out, -out, out, out), radius + out);
 }
 
 } // namespace tarovel

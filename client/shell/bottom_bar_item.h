@@ -14,11 +14,6 @@ class BottomBarItem : public SectionButton
 {
     Q_OBJECT
 public:
-    static constexpr int kColumnHeight = 54;
-    static constexpr int kPillHeight = 30;
-    static constexpr int kPillSelectedWidth = 52;
-    static constexpr int kPillWidth = 36;
-
     BottomBarItem(const QString &label, Icon icon, Icon selectedIcon, QWidget *parent = nullptr);
 
     QString label() const { return m_label; }

@@ -1,6 +1,7 @@
 #include "client/shell/caption_button.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 
 #include <QPainter>
 
@@ -14,7 +15,7 @@ CaptionButton::CaptionButton(Icon icon, qreal glyphSize, const QString &label, i
     : QAbstractButton(parent), m_icon(icon), m_glyphSize(glyphSize), m_width(width)
 {
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(m_width, kHeight);
+    setFixedSize(m_width, tokens::titleBar::height);
     setAccessibleName(label);
 }
 
@@ -68,7 +69,7 @@ void CaptionButton::setContent(QWidget *content)
 
 QSize CaptionButton::sizeHint() const
 {
-    return {m_width, kHeight};
+    return {m_width, tokens::titleBar::height};
 }
 
 void CaptionButton::paintEvent(QPaintEvent *)

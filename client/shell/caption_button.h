@@ -17,8 +17,6 @@ class CaptionButton : public QAbstractButton
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 38;
-
     CaptionButton(Icon icon, qreal glyphSize, const QString &label, int width, QWidget *parent = nullptr);
 
     void setGlyph(Icon icon, qreal glyphSize);

@@ -1,9 +1,11 @@
 #include "menu_tile.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/focus_ring.h"
 #include "client/ui/icon_glyph.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/status_badge.h"
 
 #include <QFocusEvent>
@@ -14,14 +16,7 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kIconPx = 21;
-constexpr int kIconGap = 12;
-constexpr qreal kLabelPx = 14;
-constexpr int kLabelWeight = 700;
-constexpr int kPadH = 14;
-constexpr int kPadV = 6;
-constexpr int kBadgeGap = 8;
-constexpr qreal kRadius = 16;
+namespace st = tokens::menuTile;
 constexpr qreal kInkAlpha = 0.08;
 } // namespace
 
@@ -31,28 +26,27 @@ MenuTile::MenuTile(Icon icon, const QString &label, QWidget *parent)
     setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
     setKeyActivation(true);
-    setMinimumHeight(kMinHeight);
+    setMinimumHeight(st::minHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
-    m_glyph = new IconGlyph(icon, kIconPx, [this](const AppPalette &p) { return m_color ? m_color(p) : p.textMuted; });
-    m_label = new KitLabel(label);
-    m_label->setPixelSize(kLabelPx);
-    m_label->setWeight(kLabelWeight);
+    m_glyph = new IconGlyph(icon, tokens::shellEntry::glyphPx,
+                            [this](const AppPalette &p) { return m_color ? m_color(p) : p.textMuted; });
+    m_label = makeKitLabel(label, tokens::rowLabel, nullptr,
+                           [this](const AppPalette &p) { return m_color ? m_color(p) : p.text; });
     m_label->setMaxLines(2);
     m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_label->setColor([this](const AppPalette &p) { return m_color ? m_color(p) : p.text; });
     m_badge = new StatusBadge({}, Tone::danger);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+    row->setContentsMargins(st::padH, st::padV, st::padH, st::padV);
     row->setSpacing(0);
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
-    row->addSpacing(kIconGap);
+    row->addSpacing(st::iconGap);
     row->addWidget(m_label, 1, Qt::AlignVCenter);
-    row->addSpacing(kBadgeGap);
+    row->addSpacing(st::badgeGap);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
 }
 
@@ -115,7 +109,7 @@ void MenuTile::focusOutEvent(QFocusEvent *event)
 
 QSize MenuTile::sizeHint() const
 {
-    return {320, std::max(kMinHeight, QWidget::sizeHint().height())};
+    return {st::widthHint, std::max(st::minHeight, QWidget::sizeHint().height())};
 }
 
 void MenuTile::paintEvent(QPaintEvent *)
@@ -124,10 +118,11 @@ void MenuTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
     paintInk(painter, shape, withAlpha(m_color ? m_color(p) : p.accent, kInkAlpha));
+    constexpr qreal inset = tokens::shellEntry::focusRingInset;
     if (m_keyboardFocus)
-        paintFocusRing(painter, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius);
+        paintFocusRing(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), st::cornerRadius);
 }
 
 } // namespace tarovel

@@ -18,8 +18,6 @@ class MenuTile : public TappableWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kMinHeight = 50;
-
     MenuTile(Icon icon, const QString &label, QWidget *parent = nullptr);
 
     QString label() const;

@@ -2,6 +2,7 @@
 
 #include "client/core/persian_format.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/icons.h"
 #include "client/ui/kit_label.h"
 
@@ -10,17 +11,12 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kBellSize = 19;
-constexpr int kBellInset = 1;
-constexpr qreal kPillMinSize = 14;
-constexpr qreal kPillPadding = 3;
-constexpr qreal kPillTextSize = 8.5;
-constexpr int kPillTextWeight = 800;
+namespace st = tokens::notificationBell;
 } // namespace
 
 NotificationBell::NotificationBell(QWidget *parent) : QWidget(parent)
 {
-    setFixedSize(kBoxSize.width(), kBoxSize.height() + kPillRise);
+    setFixedSize(st::boxWidth, st::boxHeight + st::pillRise);
 }
 
 void NotificationBell::setCount(int count)
@@ -44,16 +40,18 @@ void NotificationBell::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF box(0, kPillRise, kBoxSize.width(), kBoxSize.height());
-    const QRectF bell(box.right() - kBellInset - kBellSize, box.bottom() - kBellSize, kBellSize, kBellSize);
-    Icons::paint(painter, Icon::notifications, bell, kBellSize, p.text);
+    const QRectF box(0, st::pillRise, st::boxWidth, st::boxHeight);
+    const QRectF bell(box.right() - st::bellInset - st::bellSize, box.bottom() - st::bellSize, st::bellSize,
+                      st::bellSize);
+    Icons::paint(painter, Icon::notifications, bell, st::bellSize, p.text);
 
     const QString text = pillText();
     if (text.isEmpty())
         return;
-    const QFont font = KitLabel::kitFont(kPillTextSize, kPillTextWeight);
+    const QFont font = KitLabel::kitFont(st::pillText.px, st::pillText.weight);
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
-    const QRectF pill(box.left(), box.top() - kPillRise, qMax(kPillMinSize, textWidth + 2 * kPillPadding), kPillMinSize);
+    const QRectF pill(box.left(), box.top() - st::pillRise, qMax(st::pillMinSize, textWidth + 2 * st::pillPadding),
+                      st::pillMinSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(p.danger);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);

@@ -12,8 +12,6 @@ class NotificationBell : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QSize kBoxSize{24, 22};
-    static constexpr int kPillRise = 2;
     // Counts above this show as this.
     static constexpr int kMaxShownCount = 9;
 

@@ -2,8 +2,10 @@
 
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/window_layers.h"
 
@@ -18,19 +20,8 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kPadding = 28;
-constexpr int kLogoSize = 72;
-constexpr int kLogoGap = 24;
-constexpr int kIconBoxSize = 64;
+namespace st = tokens::offline;
 constexpr qreal kIconFillAlpha = 0.10;
-constexpr int kIconGap = 16;
-constexpr qreal kTitlePx = 18;
-constexpr int kTitleWeight = 900;
-constexpr int kTitleGap = 10;
-constexpr qreal kBodyPx = 14;
-constexpr qreal kBodyLineHeight = 1.7;
-constexpr int kBodyGap = 24;
-constexpr int kButtonWidth = 220;
 
 } // namespace
 
@@ -38,47 +29,43 @@ OfflineScreen::OfflineScreen(RetryFn onRetry, bool checking, QWidget *parent)
     : QWidget(parent)
     , m_onRetry(std::move(onRetry))
 {
-    auto *logo = new AppLogo(kLogoSize, this);
+    auto *logo = new AppLogo(st::logoSize, this);
 
-    auto *icon = new IconBox(Icon::wifiOff, kIconBoxSize, this);
+    auto *icon = new IconBox(Icon::wifiOff, st::iconBoxSize, this);
     icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, kIconFillAlpha); });
     icon->setIconColor(paletteSlot(&AppPalette::danger));
 
-    auto *title = new KitLabel(QStringLiteral("اتصال به اینترنت برقرار نیست"), this);
+    auto *title = makeKitLabel(QStringLiteral("اتصال به اینترنت برقرار نیست"), st::title, this);
     title->setObjectName(QStringLiteral("offlineTitle"));
-    title->setPixelSize(kTitlePx);
-    title->setWeight(kTitleWeight);
-    title->setColor(paletteSlot(&AppPalette::text));
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    auto *body = new KitLabel(
-        QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن."), this);
+    auto *body = makeKitLabel(
+        QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن."), st::body,
+        this, &AppPalette::textMuted);
     body->setObjectName(QStringLiteral("offlineText"));
-    body->setPixelSize(kBodyPx);
-    body->setLineHeight(kBodyLineHeight);
-    body->setColor(paletteSlot(&AppPalette::textMuted));
+    body->setLineHeight(st::bodyLineHeight);
     body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     m_button = new PanelButton(retryText, PanelButtonVariant::primary, PanelButtonSize::md, this);
     m_button->setObjectName(QStringLiteral("retryButton"));
     m_button->setIcon(Icon::refresh);
     m_button->setExpand(true);
-    m_button->setFixedWidth(kButtonWidth);
+    m_button->setFixedWidth(st::buttonWidth);
     m_button->setAction([this] { retry(); });
 
     // The safe area keeps the title bar's strip free; the column centres in the rest.
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, WindowLayers::kTitleBarHeight + kPadding, kPadding, kPadding);
+    column->setContentsMargins(st::padding, WindowLayers::kTitleBarHeight + st::padding, st::padding, st::padding);
     column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(logo, 0, Qt::AlignHCenter);
-    column->addSpacing(kLogoGap);
+    column->addSpacing(st::logoGap);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(kIconGap);
+    column->addSpacing(st::iconGap);
     column->addWidget(title);
-    column->addSpacing(kTitleGap);
+    column->addSpacing(st::titleGap);
     column->addWidget(body);
-    column->addSpacing(kBodyGap);
+    column->addSpacing(st::bodyGap);
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);
 

@@ -3,6 +3,7 @@
 #include "eased_value.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/focus_ring.h"
 #include "client/ui/ink_ripple.h"
 #include "client/ui/kit_label.h"
@@ -18,27 +19,10 @@ namespace tarovel {
 
 namespace {
 
+namespace st = tokens::railItem;
+
 constexpr int kAnimationMs = 160;
-constexpr qreal kRadius = 14;
-
-constexpr int kFullPadH = 14;
-constexpr int kFullPadV = 8;
-constexpr qreal kFullIconPx = 21;
-constexpr int kFullIconGap = 12;
-constexpr qreal kFullLabelPx = 13.5;
-constexpr int kFullLabelWeight = 600;
-constexpr int kFullSelectedWeight = 800;
-constexpr int kBadgeGap = 8;
-
-constexpr int kCompactPadH = 4;
-constexpr int kCompactPadV = 8;
-constexpr qreal kCompactIconPx = 22;
-constexpr int kCompactIconGap = 4;
-constexpr qreal kCompactLabelPx = 10.5;
-constexpr int kCompactLabelWeight = 600;
-constexpr int kCompactSelectedWeight = 800;
-constexpr qreal kDotPx = 8;
-
+constexpr qreal kFullIconPx = tokens::shellEntry::glyphPx;
 constexpr qreal kInkAlpha = 0.12;
 
 } // namespace
@@ -67,7 +51,7 @@ RailItem::RailItem(Icon icon, const QString &label, QWidget *parent)
     m_glow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
         if (!isSelected())
             return std::nullopt;
-        return ShadowUnderlay::Shape{QRectF(rect()), kRadius, AppPalette::brandGlow()};
+        return ShadowUnderlay::Shape{QRectF(rect()), st::cornerRadius, AppPalette::brandGlow()};
     });
 
     refreshLook();
@@ -146,11 +130,10 @@ bool RailItem::showsBadgeDot() const
 
 void RailItem::refreshLook()
 {
-    m_label->setPixelSize(m_compact ? kCompactLabelPx : kFullLabelPx);
-    if (m_compact)
-        m_label->setWeight(isSelected() ? kCompactSelectedWeight : kCompactLabelWeight);
-    else
-        m_label->setWeight(isSelected() ? kFullSelectedWeight : kFullLabelWeight);
+    const TextStyle style = m_compact ? (isSelected() ? st::compactSelectedLabel : st::compactLabel)
+                                      : (isSelected() ? st::fullSelectedLabel : st::fullLabel);
+    m_label->setPixelSize(style.px);
+    m_label->setWeight(style.weight);
     m_label->setAlignment(m_compact ? (Qt::AlignHCenter | Qt::AlignTop) : (Qt::AlignLeading | Qt::AlignVCenter));
     m_badge->setVisible(!m_compact && m_hasBadge);
     updateGeometry();
@@ -161,10 +144,10 @@ void RailItem::refreshLook()
 int RailItem::labelWidth(int width) const
 {
     if (m_compact)
-        return std::max(0, width - 2 * kCompactPadH);
-    int w = width - 2 * kFullPadH - int(kFullIconPx) - kFullIconGap;
+        return std::max(0, width - 2 * st::compactPadH);
+    int w = width - 2 * st::fullPadH - int(kFullIconPx) - st::fullIconGap;
     if (!m_badge->isHidden())
-        w -= m_badge->sizeHint().width() + kBadgeGap;
+        w -= m_badge->sizeHint().width() + st::badgeGap;
     return std::max(0, w);
 }
 
@@ -172,27 +155,28 @@ int RailItem::heightForWidth(int width) const
 {
     const int labelHeight = m_label->heightForWidth(labelWidth(width));
     if (m_compact)
-        return std::max(kCompactMinHeight, kCompactPadV + int(kCompactIconPx) + kCompactIconGap + labelHeight + kCompactPadV);
+        return std::max(st::compactMinHeight,
+                        st::compactPadV + int(st::compactIconPx) + st::compactIconGap + labelHeight + st::compactPadV);
     const int badgeHeight = m_badge->isHidden() ? 0 : m_badge->sizeHint().height();
-    return std::max({kFullMinHeight, labelHeight + 2 * kFullPadV, badgeHeight + 2 * kFullPadV});
+    return std::max({st::fullMinHeight, labelHeight + 2 * st::fullPadV, badgeHeight + 2 * st::fullPadV});
 }
 
 QSize RailItem::sizeHint() const
 {
-    const int width = m_compact ? 72 : 240;
+    const int width = m_compact ? st::compactWidthHint : st::fullWidthHint;
     return {width, heightForWidth(width)};
 }
 
 QSize RailItem::minimumSizeHint() const
 {
-    return {0, m_compact ? kCompactMinHeight : kFullMinHeight};
+    return {0, m_compact ? st::compactMinHeight : st::fullMinHeight};
 }
 
 QRectF RailItem::iconRect() const
 {
     if (m_compact)
-        return {(width() - kCompactIconPx) / 2, qreal(kCompactPadV), kCompactIconPx, kCompactIconPx};
-    const qreal x = isRightToLeft() ? width() - kFullPadH - kFullIconPx : kFullPadH;
+        return {(width() - st::compactIconPx) / 2, qreal(st::compactPadV), st::compactIconPx, st::compactIconPx};
+    const qreal x = isRightToLeft() ? width() - st::fullPadH - kFullIconPx : st::fullPadH;
     return {x, (height() - kFullIconPx) / 2, kFullIconPx, kFullIconPx};
 }
 
@@ -202,16 +186,16 @@ void RailItem::place()
     const int lw = labelWidth(width());
     const int lh = m_label->heightForWidth(lw);
     if (m_compact) {
-        const int top = kCompactPadV + int(kCompactIconPx) + kCompactIconGap;
-        m_label->setGeometry(kCompactPadH, top, lw, lh);
+        const int top = st::compactPadV + int(st::compactIconPx) + st::compactIconGap;
+        m_label->setGeometry(st::compactPadH, top, lw, lh);
         return;
     }
-    const int start = kFullPadH + int(kFullIconPx) + kFullIconGap;
+    const int start = st::fullPadH + int(kFullIconPx) + st::fullIconGap;
     const int labelX = rtl ? width() - start - lw : start;
     m_label->setGeometry(labelX, (height() - lh) / 2, lw, lh);
     if (!m_badge->isHidden()) {
         const QSize bs = m_badge->sizeHint();
-        const int badgeX = rtl ? kFullPadH : width() - kFullPadH - bs.width();
+        const int badgeX = rtl ? st::fullPadH : width() - st::fullPadH - bs.width();
         m_badge->setGeometry(badgeX, (height() - bs.height()) / 2, bs.width(), bs.height());
     }
 }
@@ -233,7 +217,7 @@ void RailItem::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, st::cornerRadius, st::cornerRadius);
 
     if (hovered > 0 && selected < 1)
         painter.fillPath(shape, withAlpha(p.surfaceMuted, hovered * (1 - selected)));
@@ -245,17 +229,18 @@ void RailItem::paintEvent(QPaintEvent *)
     ink()->paint(painter, shape, selected > 0.5 ? withAlpha(QColor(Qt::white), kInkAlpha + 0.06) : withAlpha(p.accent, kInkAlpha));
 
     const QRectF glyph = iconRect();
-    Icons::paint(painter, m_icon, glyph, m_compact ? kCompactIconPx : kFullIconPx, contentColor());
+    Icons::paint(painter, m_icon, glyph, m_compact ? st::compactIconPx : kFullIconPx, contentColor());
 
     if (showsBadgeDot()) {
-        const qreal x = isRightToLeft() ? glyph.left() - kDotPx / 2 : glyph.right() - kDotPx / 2;
+        const qreal x = isRightToLeft() ? glyph.left() - st::dotPx / 2 : glyph.right() - st::dotPx / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.danger);
-        painter.drawEllipse(QRectF(x, glyph.top() - kDotPx / 4, kDotPx, kDotPx));
+        painter.drawEllipse(QRectF(x, glyph.top() - st::dotPx / 4, st::dotPx, st::dotPx));
     }
 
+    constexpr qreal inset = tokens::shellEntry::focusRingInset;
     if (showsFocusRing())
-        paintFocusRing(painter, box.adjusted(0.75, 0.75, -0.75, -0.75), kRadius);
+        paintFocusRing(painter, box.adjusted(inset, inset, -inset, -inset), st::cornerRadius);
 }
 
 void RailItem::resizeEvent(QResizeEvent *event)

@@ -24,9 +24,6 @@ class RailItem : public SectionButton
 {
     Q_OBJECT
 public:
-    static constexpr int kFullMinHeight = 46;
-    static constexpr int kCompactMinHeight = 56;
-
     RailItem(Icon icon, const QString &label, QWidget *parent = nullptr);
 
     void setIcon(Icon icon);

@@ -1,5 +1,6 @@
 #include "section_pages.h"
 
+#include "client/ui/app_tokens.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/page_body.h"
@@ -8,10 +9,6 @@
 namespace tarovel {
 
 namespace {
-
-constexpr qreal kPlaceholderPx = 15;
-constexpr int kPlaceholderWeight = 700;
-constexpr int kPlaceholderTop = 96;
 
 // The real pages of these sections frame themselves in a SectionPage, so
 // that pushed alone (phone menu) they carry a titled app bar.
@@ -52,8 +49,8 @@ QWidget *makeSectionPlaceholder(PanelSection section, QWidget *parent)
     const QString label = sectionLabel(section);
     auto *body = new PageBody;
     body->setObjectName(QStringLiteral("sectionPlaceholder"));
-    body->addSpacing(kPlaceholderTop);
-    KitLabel *text = makeKitLabel(label, kPlaceholderPx, kPlaceholderWeight, nullptr, &AppPalette::textMuted);
+    body->addSpacing(tokens::sectionPlaceholder::top);
+    KitLabel *text = makeKitLabel(label, tokens::sectionPlaceholder::label, nullptr, &AppPalette::textMuted);
     text->setObjectName(QStringLiteral("placeholderLabel"));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body->addChild(text);

@@ -1,8 +1,10 @@
 #include "shell_app_bar.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/icon_action.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,13 +13,7 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kLeadingInset = 6;
-constexpr int kTitleGap = 4;
-constexpr int kTrailingSpace = 8;
-constexpr qreal kTitlePx = 15;
-constexpr int kTitleWeight = 800;
-constexpr qreal kMenuIconPx = 24;
-constexpr qreal kDotPx = 9;
+namespace st = tokens::shellAppBar;
 
 // The menu glyph in the text colour, with the danger dot at its top corner
 // while gifts, invitations or announcements wait.
@@ -26,7 +22,8 @@ class MenuGlyph : public QWidget
 public:
     explicit MenuGlyph(QWidget *parent = nullptr) : QWidget(parent)
     {
-        setFixedSize(int(kMenuIconPx) + 4, int(kMenuIconPx) + 4);
+        const int side = int(st::menuIconPx) + 2 * st::menuIconPad;
+        setFixedSize(side, side);
     }
 
     void setDot(bool dot)
@@ -42,14 +39,14 @@ protected:
         const AppPalette &p = AppPalette::current();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF glyph(2, 2, kMenuIconPx, kMenuIconPx);
-        Icons::paint(painter, Icon::menu, glyph, kMenuIconPx, p.text);
+        const QRectF glyph(st::menuIconPad, st::menuIconPad, st::menuIconPx, st::menuIconPx);
+        Icons::paint(painter, Icon::menu, glyph, st::menuIconPx, p.text);
         if (!m_dot)
             return;
-        const qreal x = isRightToLeft() ? 0 : width() - kDotPx;
-        painter.setPen(QPen(p.surface, 1.5));
+        const qreal x = isRightToLeft() ? 0 : width() - st::dotPx;
+        painter.setPen(QPen(p.surface, st::dotRing));
         painter.setBrush(p.danger);
-        painter.drawEllipse(QRectF(x, 0, kDotPx, kDotPx));
+        painter.drawEllipse(QRectF(x, 0, st::dotPx, st::dotPx));
     }
 
 private:
@@ -62,7 +59,7 @@ ShellAppBar::ShellAppBar(QWidget *parent)
     : AppBar(parent)
 {
     setObjectName(QStringLiteral("shellAppBar"));
-    setRowMargins(kLeadingInset, kTrailingSpace);
+    setRowMargins(st::leadingInset, st::trailingSpace);
     QHBoxLayout *row = this->row();
 
     m_leading = new IconAction(Icon::menu, QStringLiteral("منو"));
@@ -76,15 +73,12 @@ ShellAppBar::ShellAppBar(QWidget *parent)
             emit menuTapped();
     });
     row->addWidget(m_leading, 0, Qt::AlignVCenter);
-    row->addSpacing(kTitleGap);
+    row->addSpacing(st::titleGap);
 
-    m_title = new KitLabel;
+    m_title = makeKitLabel(QString(), st::title, nullptr);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
     m_title->setMaxLines(2);
     m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    m_title->setColor(paletteSlot(&AppPalette::text));
     row->addWidget(m_title, 1, Qt::AlignVCenter);
 }
 

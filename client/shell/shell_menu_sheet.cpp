@@ -6,6 +6,7 @@
 #include "client/core/persian_format.h"
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/sheet_handle.h"
@@ -18,25 +19,7 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kHeaderPadH = 20;
-constexpr int kHeaderPadTop = 10;
-constexpr int kHeaderPadBottom = 20;
-constexpr int kHandleGap = 16;
-constexpr int kLogoPx = 34;
-constexpr int kLogoTilePad = 6;
-constexpr qreal kLogoTileRadius = 14;
-constexpr int kLogoGap = 12;
-constexpr qreal kNamePx = 16;
-constexpr int kNameWeight = 900;
-constexpr qreal kPhonePx = 12.5;
-constexpr int kPhoneWeight = 500;
-constexpr int kTilesPadH = 12;
-constexpr int kTilesPadTop = 10;
-constexpr int kTilesPadBottom = 16;
-constexpr int kTileGap = 2;
-constexpr int kDividerInset = 24;
-constexpr int kDividerSpace = 8;
-constexpr int kPreferredWidth = 420;
+namespace st = tokens::menuSheet;
 
 // The logo sits on a small white rounded tile so it reads on the gradient.
 class LogoTile : public QWidget
@@ -44,9 +27,9 @@ class LogoTile : public QWidget
 public:
     LogoTile()
     {
-        setFixedSize(kLogoPx + 2 * kLogoTilePad, kLogoPx + 2 * kLogoTilePad);
-        auto *logo = new AppLogo(kLogoPx, this);
-        logo->move(kLogoTilePad, kLogoTilePad);
+        setFixedSize(st::logoPx + 2 * st::logoTilePad, st::logoPx + 2 * st::logoTilePad);
+        auto *logo = new AppLogo(st::logoPx, this);
+        logo->move(st::logoTilePad, st::logoTilePad);
     }
 
 protected:
@@ -56,7 +39,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(rect()), kLogoTileRadius, kLogoTileRadius);
+        p.drawRoundedRect(QRectF(rect()), st::logoTileRadius, st::logoTileRadius);
     }
 };
 
@@ -85,33 +68,33 @@ constexpr std::array<PanelSection, 8> kTileOrder{PanelSection::gifts,        Pan
 } // namespace
 
 ShellMenuSheet::ShellMenuSheet(QWidget *parent)
-    : SheetSurface(kPreferredWidth, parent)
+    : SheetSurface(st::preferredWidth, parent)
 {
     setObjectName(QStringLiteral("shellMenuSheet"));
     auto *column = new QVBoxLayout(this->column());
-    column->setContentsMargins(0, 0, 0, kTilesPadBottom);
+    column->setContentsMargins(0, 0, 0, st::tilesPadBottom);
     column->setSpacing(0);
 
     auto *header = new MenuHeader;
     header->setObjectName(QStringLiteral("menuHeader"));
     auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(kHeaderPadH, kHeaderPadTop, kHeaderPadH, kHeaderPadBottom);
+    headerColumn->setContentsMargins(st::headerPadH, st::headerPadTop, st::headerPadH, st::headerPadBottom);
     headerColumn->setSpacing(0);
     auto *handle = new SheetHandle;
     handle->setColor(fixedColor(QColor(255, 255, 255, 89)));
     headerColumn->addWidget(handle);
-    headerColumn->addSpacing(kHandleGap);
+    headerColumn->addSpacing(st::handleGap);
     auto *identity = new QHBoxLayout;
     identity->setSpacing(0);
     identity->addWidget(new LogoTile, 0, Qt::AlignVCenter);
-    identity->addSpacing(kLogoGap);
+    identity->addSpacing(st::logoGap);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, nullptr, fixedColor(Qt::white));
+    m_name = makeKitLabel(QString(), st::userName, nullptr, fixedColor(Qt::white));
     m_name->setObjectName(QStringLiteral("menuUserName"));
     m_name->setMaxLines(1);
     texts->addWidget(m_name);
-    m_phone = makeKitLabel(QString(), kPhonePx, kPhoneWeight, nullptr, fixedColor(QColor(255, 255, 255, 204)));
+    m_phone = makeKitLabel(QString(), tokens::caption, nullptr, fixedColor(QColor(255, 255, 255, 204)));
     m_phone->setObjectName(QStringLiteral("menuUserPhone"));
     m_phone->setMaxLines(1);
     texts->addWidget(m_phone);
@@ -120,8 +103,8 @@ ShellMenuSheet::ShellMenuSheet(QWidget *parent)
     column->addWidget(header);
 
     auto *tiles = new QVBoxLayout;
-    tiles->setContentsMargins(kTilesPadH, kTilesPadTop, kTilesPadH, 0);
-    tiles->setSpacing(kTileGap);
+    tiles->setContentsMargins(st::tilesPadH, st::tilesPadTop, st::tilesPadH, 0);
+    tiles->setSpacing(st::tileGap);
     for (std::size_t i = 0; i < kTileOrder.size(); ++i) {
         const PanelSection section = kTileOrder[i];
         auto *tile = new MenuTile(sectionIcon(section), sectionLabel(section));
@@ -130,14 +113,14 @@ ShellMenuSheet::ShellMenuSheet(QWidget *parent)
         tiles->addWidget(tile);
     }
     column->addLayout(tiles);
-    column->addSpacing(kDividerSpace);
-    column->addWidget(new ShellDivider(kDividerInset));
-    column->addSpacing(kDividerSpace);
+    column->addSpacing(st::dividerSpace);
+    column->addWidget(new ShellDivider(st::dividerInset));
+    column->addSpacing(st::dividerSpace);
     m_signOut = new MenuTile(Icon::logout, QStringLiteral("خروج"));
     m_signOut->setObjectName(QStringLiteral("menuSignOut"));
     m_signOut->setColor(paletteSlot(&AppPalette::danger));
     auto *signOutRow = new QHBoxLayout;
-    signOutRow->setContentsMargins(kTilesPadH, 0, kTilesPadH, 0);
+    signOutRow->setContentsMargins(st::tilesPadH, 0, st::tilesPadH, 0);
     signOutRow->addWidget(m_signOut);
     column->addLayout(signOutRow);
     setUser({}, std::nullopt);

@@ -18,19 +18,7 @@
 namespace tarovel {
 
 namespace {
-
-constexpr int kTopGap = 12;
-constexpr int kBottomGap = 12;
-constexpr int kFullPadH = 12;
-constexpr int kCompactPadH = 6;
-constexpr int kItemGap = 2;
-constexpr int kGroupGap = 10;
-constexpr int kFooterGap = 10;
-constexpr qreal kNamePx = 13;
-constexpr int kNameWeight = 800;
-constexpr int kNameInset = 14;
-constexpr int kNameGap = 6;
-
+namespace st = tokens::sideRail;
 } // namespace
 
 SideRail::SideRail(QWidget *parent)
@@ -44,7 +32,7 @@ SideRail::SideRail(QWidget *parent)
 
     auto *listWidget = new QWidget;
     m_list = new QVBoxLayout(listWidget);
-    m_list->setSpacing(kItemGap);
+    m_list->setSpacing(st::itemGap);
     m_list->setAlignment(Qt::AlignTop);
 
     for (int i = 0; i < kPanelSectionCount; ++i) {
@@ -54,9 +42,9 @@ SideRail::SideRail(QWidget *parent)
         connect(item, &RailItem::tapped, this, [this, i] { emit sectionTapped(i); });
         m_items[std::size_t(i)] = item;
         if (i == kMainSectionCount) {
-            m_list->addSpacing(kGroupGap - kItemGap);
+            m_list->addSpacing(st::groupGap - st::itemGap);
             m_list->addWidget(new ShellDivider);
-            m_list->addSpacing(kGroupGap - kItemGap);
+            m_list->addSpacing(st::groupGap - st::itemGap);
         }
         m_list->addWidget(item);
     }
@@ -68,15 +56,15 @@ SideRail::SideRail(QWidget *parent)
     auto *footerWidget = new QWidget;
     m_footer = new QVBoxLayout(footerWidget);
     m_footer->setSpacing(0);
-    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, nullptr);
+    m_name = makeKitLabel(QString(), st::userName, nullptr);
     m_name->setObjectName(QStringLiteral("railUserName"));
     m_name->setMaxLines(2);
     // Lined up with the entries' glyphs.
     auto *nameRow = new QHBoxLayout;
-    nameRow->setContentsMargins(kNameInset - kFullPadH, 0, kNameInset - kFullPadH, 0);
+    nameRow->setContentsMargins(st::nameInset - st::fullPadH, 0, st::nameInset - st::fullPadH, 0);
     nameRow->addWidget(m_name);
     m_footer->addLayout(nameRow);
-    m_footer->addSpacing(kNameGap);
+    m_footer->addSpacing(st::nameGap);
     m_signOut = new RailItem(Icon::logout, QStringLiteral("خروج"));
     m_signOut->setObjectName(QStringLiteral("railSignOut"));
     m_signOut->setColor(paletteSlot(&AppPalette::danger));
@@ -121,11 +109,11 @@ void SideRail::setUserName(const QString &name)
 
 void SideRail::refresh()
 {
-    const int padH = m_compact ? kCompactPadH : kFullPadH;
+    const int padH = m_compact ? st::compactPadH : st::fullPadH;
     // The window's title bar lies over the top of the rail.
-    layout()->setContentsMargins(0, WindowLayers::kTitleBarHeight + kTopGap, 0, 0);
-    m_list->setContentsMargins(padH, 0, padH, kFooterGap);
-    m_footer->setContentsMargins(padH, kFooterGap, padH, kBottomGap);
+    layout()->setContentsMargins(0, WindowLayers::kTitleBarHeight + st::topGap, 0, 0);
+    m_list->setContentsMargins(padH, 0, padH, st::footerGap);
+    m_footer->setContentsMargins(padH, st::footerGap, padH, st::bottomGap);
     m_name->setVisible(!m_compact);
 
     const auto countBadge = [](RailItem *item, int count) {
@@ -160,8 +148,9 @@ void SideRail::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), p.surface);
     // The line runs along the edge that faces the pages.
-    const int x = isRightToLeft() ? 0 : width() - 1;
-    painter.fillRect(QRect(x, 0, 1, height()), p.divider);
+    constexpr int line = tokens::shellDivider::thickness;
+    const int x = isRightToLeft() ? 0 : width() - line;
+    painter.fillRect(QRect(x, 0, line, height()), p.divider);
 }
 
 } // namespace tarovel

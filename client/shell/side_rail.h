@@ -2,6 +2,8 @@
 
 #include "panel_section.h"
 
+#include "client/ui/app_tokens.h"
+
 #include <QWidget>
 
 #include <array>
@@ -21,8 +23,8 @@ class SideRail : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kFullWidth = 264;
-    static constexpr int kCompactWidth = 92;
+    static constexpr int kFullWidth = tokens::sideRail::fullWidth;
+    static constexpr int kCompactWidth = tokens::sideRail::compactWidth;
 
     explicit SideRail(QWidget *parent = nullptr);
 

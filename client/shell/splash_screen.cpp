@@ -1,8 +1,10 @@
 #include "splash_screen.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/shadow_cache.h"
 
 #include <QEvent>
@@ -16,24 +18,13 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kLogoSize = 108;
-constexpr int kLogoInset = 18;
-constexpr int kCircleSize = kLogoSize + 2 * kLogoInset;
-constexpr int kTitleGap = 26;
-constexpr int kTitlePx = 26;
-constexpr int kTitleWeight = 900;
-constexpr int kRingGap = 18;
-constexpr int kRingSize = 26;
-constexpr qreal kRingStroke = 2.4;
-constexpr int kStatusGap = 14;
-constexpr int kStatusPx = 13;
+namespace st = tokens::splash;
+
+constexpr int kCircleSize = st::logoSize + 2 * st::logoInset;
 constexpr qreal kScaleFrom = 0.92;
 constexpr qreal kScaleSpan = 0.12;
 constexpr qreal kGlowOpacityFrom = 0.18;
 constexpr qreal kGlowOpacitySpan = 0.22;
-constexpr qreal kGlowBlurFrom = 24;
-constexpr qreal kGlowBlurSpan = 26;
-constexpr qreal kGlowSpread = 2;
 constexpr QRgb kGlowColour = 0x6C35F2;
 constexpr QRgb kDarkTitleFrom = 0x9D7BFF;
 constexpr QRgb kDarkTitleTo = 0xD8CBFF;
@@ -51,7 +42,7 @@ class GradientTitle : public QWidget
 public:
     explicit GradientTitle(QWidget *parent) : QWidget(parent)
     {
-        setFont(KitLabel::kitFont(kTitlePx, kTitleWeight));
+        setFont(KitLabel::kitFont(st::title.px, st::title.weight));
         setAccessibleName(productName());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -59,7 +50,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(productName()) + 4, metrics.height()};
+        return {metrics.horizontalAdvance(productName()) + st::titleSlack, metrics.height()};
     }
 
 protected:
@@ -108,27 +99,25 @@ SplashScreen::SplashScreen(std::optional<QString> status, QWidget *parent)
     m_logoSlot->setAccessibleName(productName());
     m_title = new GradientTitle(this);
     auto *ring = new LoadingSpinner(this);
-    ring->setDiameter(kRingSize);
-    ring->setStrokeWidth(kRingStroke);
-    ring->setFixedSize(kRingSize, kRingSize);
+    ring->setDiameter(st::ringSize);
+    ring->setStrokeWidth(st::ringStroke);
+    ring->setFixedSize(st::ringSize, st::ringSize);
     m_ring = ring;
-    m_statusLabel = new KitLabel(QString(), this);
-    m_statusLabel->setPixelSize(kStatusPx);
-    m_statusLabel->setColor(paletteSlot(&AppPalette::textMuted));
+    m_statusLabel = makeKitLabel(QString(), st::status, this, &AppPalette::textMuted);
     m_statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(st::padding, st::padding, st::padding, st::padding);
     column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(m_logoSlot, 0, Qt::AlignHCenter);
-    column->addSpacing(kTitleGap);
+    column->addSpacing(st::titleGap);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    column->addSpacing(kRingGap);
+    column->addSpacing(st::ringGap);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
     // The gap belongs to the status line, so without one nothing stands under the ring.
     m_statusRow = new QVBoxLayout;
-    m_statusRow->setContentsMargins(0, kStatusGap, 0, 0);
+    m_statusRow->setContentsMargins(0, st::statusGap, 0, 0);
     m_statusRow->addWidget(m_statusLabel);
     column->addLayout(m_statusRow);
     column->addStretch(1);
@@ -155,7 +144,7 @@ void SplashScreen::setStatus(std::optional<QString> status)
     const bool shown = m_status.has_value() && !m_status->isEmpty();
     m_statusLabel->setText(shown ? *m_status : QString());
     // A hidden label takes no room; its gap goes with it.
-    m_statusRow->setContentsMargins(0, shown ? kStatusGap : 0, 0, 0);
+    m_statusRow->setContentsMargins(0, shown ? st::statusGap : 0, 0, 0);
     m_statusLabel->setVisible(shown);
 }
 
@@ -207,7 +196,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     // Opaque glow faded by the painter, blur in whole pixels: one cached
     // picture per pixel of blur instead of one per frame.
     const BoxShadow glow{QColor::fromRgb(kGlowColour), QPointF(0, 0),
-                         std::round(kGlowBlurFrom + kGlowBlurSpan * t), kGlowSpread};
+                         std::round(st::glowBlurFrom + st::glowBlurSpan * t), st::glowSpread};
     p.setOpacity(kGlowOpacityFrom + kGlowOpacitySpan * t);
     ShadowCache::paint(p, circle, kCircleSize / 2.0, glow);
     p.setOpacity(1);
@@ -215,7 +204,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     QPainterPath disc;
     disc.addEllipse(circle);
     p.fillPath(disc, palette.surface);
-    const QRectF logo = circle.adjusted(kLogoInset, kLogoInset, -kLogoInset, -kLogoInset);
+    const QRectF logo = circle.adjusted(st::logoInset, st::logoInset, -st::logoInset, -st::logoInset);
     p.drawPixmap(logo, logoPixmap(), QRectF(logoPixmap().rect()));
 }
 

@@ -3,6 +3,7 @@
 #include "contact_card.h"
 
 #include "client/core/api_error.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
 #include "client/ui/loading_spinner.h"
@@ -21,9 +22,6 @@ Q_LOGGING_CATEGORY(lcSupport, "tarovel.shell.support")
 namespace tarovel {
 
 namespace {
-constexpr int kMinTileWidth = 340;
-constexpr int kTileGap = 12;
-
 const QString kTitle = QStringLiteral("پشتیبانی");
 const QString kSubtitle = QStringLiteral("برای هر سؤال یا مشکلی از یکی از راه\u200cهای زیر با ما در تماس باشید.");
 const QString kListTitle = QStringLiteral("راه\u200cهای ارتباطی");
@@ -115,7 +113,7 @@ QWidget *SupportScreen::buildContent()
     column->setSpacing(0);
     column->addWidget(new SectionHeader(kListTitle));
     auto *tiles = new QWidget;
-    auto *grid = new ResponsiveGrid(kMinTileWidth, kTileGap, tiles);
+    auto *grid = new ResponsiveGrid(tokens::supportPage::minTileWidth, tokens::supportPage::tileGap, tiles);
     for (const SupportContact &contact : std::as_const(m_contacts))
         grid->addWidget(new ContactCard(contact));
     column->addWidget(tiles);

@@ -1,6 +1,7 @@
 #include "client/shell/switch_segment.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/selectable_button_accessible.h"
 
@@ -11,16 +12,18 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kPadding = 12;
-constexpr qreal kNarrowPadding = 9;
-constexpr qreal kGlyphSize = 15;
-constexpr qreal kLabelSize = 12;
-constexpr int kLabelWeight = 800;
-constexpr qreal kLabelGap = 6;
-constexpr qreal kBadgeSize = 11;
-constexpr int kBadgeWeight = 800;
-constexpr qreal kBadgeGap = 5;
+namespace st = tokens::switchSegment;
 constexpr int kAnimationMs = 160;
+
+QFont labelFont()
+{
+    return KitLabel::kitFont(st::label.px, st::label.weight);
+}
+
+QFont badgeFont()
+{
+    return KitLabel::kitFont(st::badge.px, st::badge.weight);
+}
 
 QEasingCurve easeOut()
 {
@@ -89,12 +92,12 @@ void SwitchSegment::setBadge(std::optional<QString> badge)
 
 QSize SwitchSegment::sizeHint() const
 {
-    qreal w = 2 * (m_narrow ? kNarrowPadding : kPadding) + kGlyphSize;
+    qreal w = 2 * (m_narrow ? st::narrowPadding : st::padding) + st::glyphSize;
     if (!m_narrow)
-        w += kLabelGap + QFontMetricsF(KitLabel::kitFont(kLabelSize, kLabelWeight)).horizontalAdvance(m_label);
+        w += st::labelGap + QFontMetricsF(labelFont()).horizontalAdvance(m_label);
     if (m_badge)
-        w += kBadgeGap + QFontMetricsF(KitLabel::kitFont(kBadgeSize, kBadgeWeight)).horizontalAdvance(*m_badge);
-    return {int(std::ceil(w)), kHeight};
+        w += st::badgeGap + QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge);
+    return {int(std::ceil(w)), st::height};
 }
 
 void SwitchSegment::paintEvent(QPaintEvent *)
@@ -119,24 +122,24 @@ void SwitchSegment::paintEvent(QPaintEvent *)
 
     // Laid out from the logical start: glyph, label, badge.
     const bool rtl = isRightToLeft();
-    qreal cursor = m_narrow ? kNarrowPadding : kPadding;
+    qreal cursor = m_narrow ? st::narrowPadding : st::padding;
     const auto place = [&](qreal w) {
         const QRectF r(rtl ? box.width() - cursor - w : cursor, 0, w, box.height());
         cursor += w;
         return r;
     };
-    Icons::paint(painter, m_icon, place(kGlyphSize), kGlyphSize, content);
+    Icons::paint(painter, m_icon, place(st::glyphSize), st::glyphSize, content);
 
     painter.setPen(content);
     if (!m_narrow) {
-        const QFont font = KitLabel::kitFont(kLabelSize, kLabelWeight);
-        cursor += kLabelGap;
+        const QFont font = labelFont();
+        cursor += st::labelGap;
         painter.setFont(font);
         painter.drawText(place(QFontMetricsF(font).horizontalAdvance(m_label)), Qt::AlignCenter, m_label);
     }
     if (m_badge) {
-        const QFont font = KitLabel::kitFont(kBadgeSize, kBadgeWeight);
-        cursor += kBadgeGap;
+        const QFont font = badgeFont();
+        cursor += st::badgeGap;
         painter.setFont(font);
         painter.drawText(place(QFontMetricsF(font).horizontalAdvance(*m_badge)), Qt::AlignCenter, *m_badge);
     }

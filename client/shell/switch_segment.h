@@ -18,8 +18,6 @@ class SwitchSegment : public QAbstractButton
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 24;
-
     SwitchSegment(const QString &label, Icon icon, QWidget *parent = nullptr);
 
     QString label() const { return m_label; }

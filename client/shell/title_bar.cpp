@@ -11,6 +11,7 @@
 #include "client/ui/app_palette.h"
 #include "client/ui/icons.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/theme_controller.h"
 #include "client/workspace/workspace_controller.h"
 
@@ -26,24 +27,12 @@ namespace {
 
 namespace window = engine::channels::window;
 
-constexpr int kCaptionWidth = 46;
-constexpr int kToolWidth = 38;
-constexpr qreal kCloseGlyph = 17;
-constexpr qreal kMaximizeGlyph = 16;
-constexpr qreal kRestoreGlyph = 13;
-constexpr qreal kMinimizeGlyph = 17;
-constexpr qreal kToolGlyph = 18;
-constexpr int kDividerGap = 6;
-constexpr QSize kDividerSize(1, 18);
-constexpr int kSwitchGap = 8;
-constexpr int kGroupMargin = 14;
-constexpr int kTitleGap = 8;
-constexpr int kLogoSize = 22;
-constexpr qreal kTitleSize = 13.5;
-constexpr int kTitleWeight = 900;
+namespace st = tokens::titleBar;
+
+constexpr QSize kDividerSize(tokens::shellDivider::thickness, st::dividerHeight);
 
 // The resize strip starts right of the three caption buttons.
-constexpr int kResizeStripStart = 3 * kCaptionWidth;
+constexpr int kResizeStripStart = 3 * st::captionWidth;
 
 constexpr auto kProxyOffIcon = Icon::vpnKeyOff;
 
@@ -73,16 +62,16 @@ TitleBar::TitleBar(WindowChrome &chrome, WorkspaceController &workspace, ThemeCo
       m_workspace(workspace),
       m_themeController(theme),
       m_dragArea(new WindowDragArea(this)),
-      m_close(new CaptionButton(Icon::close, kCloseGlyph, kCloseLabel, kCaptionWidth, this)),
-      m_maximize(new CaptionButton(Icon::cropSquare, kMaximizeGlyph, kMaximizeLabel, kCaptionWidth, this)),
-      m_minimize(new CaptionButton(Icon::remove, kMinimizeGlyph, kMinimizeLabel, kCaptionWidth, this)),
-      m_theme(new CaptionButton(Icon::darkMode, kToolGlyph, kDarkThemeLabel, kToolWidth, this)),
-      m_announcements(new CaptionButton(Icon::notifications, kToolGlyph, kAnnouncementsLabel, kToolWidth, this)),
+      m_close(new CaptionButton(Icon::close, st::closeGlyph, kCloseLabel, st::captionWidth, this)),
+      m_maximize(new CaptionButton(Icon::cropSquare, st::maximizeGlyph, kMaximizeLabel, st::captionWidth, this)),
+      m_minimize(new CaptionButton(Icon::remove, st::minimizeGlyph, kMinimizeLabel, st::captionWidth, this)),
+      m_theme(new CaptionButton(Icon::darkMode, st::toolGlyph, kDarkThemeLabel, st::toolWidth, this)),
+      m_announcements(new CaptionButton(Icon::notifications, st::toolGlyph, kAnnouncementsLabel, st::toolWidth, this)),
       m_bell(new NotificationBell),
-      m_proxy(new CaptionButton(kProxyOffIcon, kToolGlyph, kProxyLabel, kToolWidth, this)),
+      m_proxy(new CaptionButton(kProxyOffIcon, st::toolGlyph, kProxyLabel, st::toolWidth, this)),
       m_switch(new WorkspaceSwitch(this)),
-      m_title(new KitLabel(QStringLiteral("تارول"), this)),
-      m_logo(new AppLogo(kLogoSize, this)),
+      m_title(makeKitLabel(QStringLiteral("تارول"), st::title, this)),
+      m_logo(new AppLogo(st::logoSize, this)),
       m_resizeStrip(new TopResizeStrip(this))
 {
     setLayoutDirection(Qt::LeftToRight);
@@ -91,9 +80,6 @@ TitleBar::TitleBar(WindowChrome &chrome, WorkspaceController &workspace, ThemeCo
     m_close->setClose(true);
     m_announcements->setContent(m_bell);
 
-    m_title->setPixelSize(kTitleSize);
-    m_title->setWeight(kTitleWeight);
-    m_title->setColor(paletteSlot(&AppPalette::text));
     m_title->setMaxLines(1);
     m_title->setLayoutDirection(Qt::RightToLeft);
     // The title and logo let presses through to the drag area.
@@ -162,19 +148,19 @@ void TitleBar::refresh()
     const int w = width();
 
     if (m_maximized) {
-        m_maximize->setGlyph(Icon::filterNone, kRestoreGlyph);
+        m_maximize->setGlyph(Icon::filterNone, st::restoreGlyph);
         m_maximize->setLabel(kRestoreLabel);
     } else {
-        m_maximize->setGlyph(Icon::cropSquare, kMaximizeGlyph);
+        m_maximize->setGlyph(Icon::cropSquare, st::maximizeGlyph);
         m_maximize->setLabel(kMaximizeLabel);
     }
     m_resizeStrip->setVisible(!m_maximized);
 
     if (m_themeController.isDark()) {
-        m_theme->setGlyph(Icon::lightMode, kToolGlyph);
+        m_theme->setGlyph(Icon::lightMode, st::toolGlyph);
         m_theme->setLabel(kLightThemeLabel);
     } else {
-        m_theme->setGlyph(Icon::darkMode, kToolGlyph);
+        m_theme->setGlyph(Icon::darkMode, st::toolGlyph);
         m_theme->setLabel(kDarkThemeLabel);
     }
 
@@ -184,11 +170,11 @@ void TitleBar::refresh()
         m_bell->setCount(actions->unreadCount);
         m_announcements->setLabel(announcementsLabel(actions->unreadCount));
         if (actions->proxyOn) {
-            m_proxy->setGlyph(Icon::vpnKey, kToolGlyph);
+            m_proxy->setGlyph(Icon::vpnKey, st::toolGlyph);
             m_proxy->setGlyphColor(paletteSlot(&AppPalette::success));
             m_proxy->setLabel(kProxyOnLabel);
         } else {
-            m_proxy->setGlyph(kProxyOffIcon, kToolGlyph);
+            m_proxy->setGlyph(kProxyOffIcon, st::toolGlyph);
             m_proxy->setGlyphColor({});
             m_proxy->setLabel(kProxyLabel);
         }
@@ -217,7 +203,7 @@ void TitleBar::relayout()
         button->move(x, 0);
         x += button->width();
     }
-    x += kDividerGap + kDividerSize.width() + kDividerGap;
+    x += st::dividerGap + kDividerSize.width() + st::dividerGap;
     m_theme->move(x, 0);
     x += m_theme->width();
     if (m_announcements->isVisibleTo(this)) {
@@ -231,12 +217,12 @@ void TitleBar::relayout()
         if (w >= kCentredSwitchWidth)
             m_switch->setGeometry((w - size.width()) / 2, centreY(size.height()), size.width(), size.height());
         else
-            m_switch->setGeometry(x + kSwitchGap, centreY(size.height()), size.width(), size.height());
+            m_switch->setGeometry(x + st::switchGap, centreY(size.height()), size.width(), size.height());
     }
 
-    int right = w - kGroupMargin;
-    m_logo->setGeometry(right - kLogoSize, centreY(kLogoSize), kLogoSize, kLogoSize);
-    right -= kLogoSize + kTitleGap;
+    int right = w - st::groupMargin;
+    m_logo->setGeometry(right - st::logoSize, centreY(st::logoSize), st::logoSize, st::logoSize);
+    right -= st::logoSize + st::titleGap;
     const QSize title = m_title->sizeHint();
     m_title->setGeometry(right - title.width(), centreY(title.height()), title.width(), title.height());
 
@@ -247,7 +233,7 @@ void TitleBar::paintEvent(QPaintEvent *)
 {
     // No fill: the page or barrier beneath shows through the bar.
     QPainter painter(this);
-    const int x = 3 * kCaptionWidth + kDividerGap;
+    const int x = 3 * st::captionWidth + st::dividerGap;
     painter.fillRect(QRect(QPoint(x, (kHeight - kDividerSize.height()) / 2), kDividerSize), AppPalette::current().divider);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/ui/app_tokens.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,7 +36,7 @@ class TitleBar : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 38;
+    static constexpr int kHeight = tokens::titleBar::height;
     // The switch moves into the middle of the bar from this width on.
     static constexpr int kCentredSwitchWidth = 760;
     static constexpr int kNarrowSwitchBelow = 640;

@@ -3,6 +3,7 @@
 #include "client/core/persian_format.h"
 #include "client/shell/switch_segment.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -10,8 +11,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kInset = 2;
-constexpr qreal kBorderWidth = 1;
+namespace st = tokens::workspaceSwitch;
 constexpr int kBadgeFromTabs = 2;
 
 // The glyphs of the two sides of the switch.
@@ -44,7 +44,7 @@ void WorkspaceSwitch::setState(bool workspaceShown, int tabCount, bool narrow)
 
 QSize WorkspaceSwitch::sizeHint() const
 {
-    return {m_panel->sizeHint().width() + m_services->sizeHint().width() + 2 * kInset, kHeight};
+    return {m_panel->sizeHint().width() + m_services->sizeHint().width() + 2 * st::inset, st::height};
 }
 
 void WorkspaceSwitch::paintEvent(QPaintEvent *)
@@ -52,8 +52,9 @@ void WorkspaceSwitch::paintEvent(QPaintEvent *)
     const AppPalette &p = AppPalette::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
-    painter.setPen(QPen(p.divider, kBorderWidth));
+    const qreal half = st::borderWidth / 2;
+    const QRectF pill = QRectF(rect()).adjusted(half, half, -half, -half);
+    painter.setPen(QPen(p.divider, st::borderWidth));
     painter.setBrush(p.surfaceMuted);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 }
@@ -76,13 +77,14 @@ void WorkspaceSwitch::placeSegments()
     // "پنل" at the logical start, the services after it.
     const QSize first = m_panel->sizeHint();
     const QSize second = m_services->sizeHint();
-    const int y = (height() - SwitchSegment::kHeight) / 2;
+    const int y = (height() - tokens::switchSegment::height) / 2;
     if (isRightToLeft()) {
-        m_panel->setGeometry(width() - kInset - first.width(), y, first.width(), first.height());
-        m_services->setGeometry(width() - kInset - first.width() - second.width(), y, second.width(), second.height());
+        m_panel->setGeometry(width() - st::inset - first.width(), y, first.width(), first.height());
+        m_services->setGeometry(width() - st::inset - first.width() - second.width(), y, second.width(),
+                                second.height());
     } else {
-        m_panel->setGeometry(kInset, y, first.width(), first.height());
-        m_services->setGeometry(kInset + first.width(), y, second.width(), second.height());
+        m_panel->setGeometry(st::inset, y, first.width(), first.height());
+        m_services->setGeometry(st::inset + first.width(), y, second.width(), second.height());
     }
 }
 

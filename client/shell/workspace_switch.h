@@ -13,8 +13,6 @@ class WorkspaceSwitch : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kHeight = 28;
-
     explicit WorkspaceSwitch(QWidget *parent = nullptr);
 
     // The services segment shows the tab count once there are two or more tabs.

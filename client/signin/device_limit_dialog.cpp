@@ -5,6 +5,7 @@
 #include "client/core/last_seen_format.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/confirm_dialog.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
@@ -21,12 +22,7 @@
 namespace tarovel {
 
 namespace {
-
-constexpr int kPadding = 22;
-constexpr int kWidth = 440;
-constexpr int kTitleIconSize = 40;
-constexpr int kSpinnerSize = 22;
-
+namespace st = tokens::deviceLimitDialog;
 } // namespace
 
 DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired slot, ErrorSink showError,
@@ -39,29 +35,29 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
 {
     setObjectName(QStringLiteral("deviceLimitDialog"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    v->setContentsMargins(st::padding, st::padding, st::padding, st::padding);
     v->setSpacing(0);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
-    titleRow->addWidget(new IconBox(Icon::devices, kTitleIconSize, this));
+    titleRow->setSpacing(st::titleGap);
+    titleRow->addWidget(new IconBox(Icon::devices, st::titleIconSize, this));
     auto *title =
         makeKitLabel(QStringLiteral("سقف دستگاه\u200cها پر است"), kDialogTitlePx, kDialogTitleWeight, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     titleRow->addWidget(title, 1, Qt::AlignVCenter);
     v->addLayout(titleRow);
-    v->addSpacing(14);
+    v->addSpacing(st::blockGap);
 
     auto *content = makeKitLabel(
         QStringLiteral("حسابت روی دستگاه\u200cهای زیر فعال است. برای ورود با این گوشی، یکی را خارج کن."),
-        kDialogContentPx, 500, this, &AppPalette::textMuted);
+        kDialogContentPx, st::contentWeight, this, &AppPalette::textMuted);
     content->setObjectName(QStringLiteral("dialogContent"));
     content->setLineHeight(kDialogContentLineHeight);
     v->addWidget(content);
-    v->addSpacing(14);
+    v->addSpacing(st::blockGap);
 
     if (m_slot.devices.isEmpty()) {
-        auto *empty = makeKitLabel(QStringLiteral("دستگاهی برای نمایش نیست."), 13.5, 600, this);
+        auto *empty = makeKitLabel(QStringLiteral("دستگاهی برای نمایش نیست."), st::noDevices, this);
         empty->setObjectName(QStringLiteral("noDevices"));
         v->addWidget(empty);
     }
@@ -69,16 +65,16 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("deviceRow"));
         auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 8, 0, 8);
-        h->setSpacing(12);
+        h->setContentsMargins(0, st::rowPadV, 0, st::rowPadV);
+        h->setSpacing(st::rowGap);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *label = makeKitLabel(device.label, 14, 700, row);
+        texts->setSpacing(st::rowTextGap);
+        auto *label = makeKitLabel(device.label, tokens::rowLabel, row);
         label->setObjectName(QStringLiteral("deviceLabel"));
         label->setMaxLines(1);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(label);
-        auto *lastSeen = makeKitLabel(QString(), 12, 500, row, &AppPalette::textMuted);
+        auto *lastSeen = makeKitLabel(QString(), tokens::detailLine, row, &AppPalette::textMuted);
         lastSeen->setObjectName(QStringLiteral("deviceLastSeen"));
         lastSeen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(lastSeen);
@@ -96,14 +92,14 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
     // Spinner and its gap come and go together, so the idle dialog has no hole.
     m_spinnerRow = new QWidget(this);
     auto *spinnerLayout = new QVBoxLayout(m_spinnerRow);
-    spinnerLayout->setContentsMargins(0, 8, 0, 0);
+    spinnerLayout->setContentsMargins(0, st::spinnerGap, 0, 0);
     m_spinner = new LoadingSpinner(m_spinnerRow);
     m_spinner->setObjectName(QStringLiteral("busySpinner"));
-    m_spinner->setDiameter(kSpinnerSize);
+    m_spinner->setDiameter(st::spinnerSize);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_spinnerRow->hide();
     v->addWidget(m_spinnerRow);
-    v->addSpacing(14);
+    v->addSpacing(st::blockGap);
 
     m_cancel = new PanelButton(QStringLiteral("انصراف"), PanelButtonVariant::ghost, PanelButtonSize::md, this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -117,7 +113,7 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
 
 QSize DeviceLimitDialog::sizeHint() const
 {
-    return {kWidth, QWidget::sizeHint().height()};
+    return {st::width, QWidget::sizeHint().height()};
 }
 
 DeviceLimitDialog::~DeviceLimitDialog()

@@ -8,6 +8,7 @@
 #include "client/ui/app_palette.h"
 #include "client/ui/app_logo.h"
 #include "client/ui/app_theme.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/field_label.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/icons.h"
@@ -35,13 +36,9 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kMaxContentWidth = 448;
-constexpr int kFieldHeight = 50;
-constexpr int kCodeFieldHeight = 58;
-constexpr int kCodeLetterSpacing = 12;
-constexpr int kVpnIconSize = 56;
-constexpr int kPagePadding = 24;
-constexpr int kLogoSize = 34;
+namespace st = tokens::login;
+namespace signIn = tokens::signInPage;
+
 constexpr int kPhoneMaxLength = 11;
 constexpr int kCodeLength = 5;
 constexpr int kPasswordMaxLength = 200;
@@ -97,7 +94,7 @@ void styleTextButton(QPushButton *button, qreal pixelSize)
 {
     const AppPalette &p = AppPalette::current();
     const bool on = button->isEnabled();
-    button->setFont(KitLabel::kitFont(pixelSize, on ? 800 : 500));
+    button->setFont(KitLabel::kitFont(pixelSize, on ? st::textButtonWeight : st::disabledTextButtonWeight));
     QPalette pal = button->palette();
     const QColor colour = on ? p.accent : p.textMuted;
     pal.setColor(QPalette::ButtonText, colour);
@@ -105,7 +102,9 @@ void styleTextButton(QPushButton *button, qreal pixelSize)
     button->setPalette(pal);
     // Flat buttons still draw a frame on press in some styles; the text is the button.
     const QString sheet =
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px 10px; color: %1; }")
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: %1px %2px; color: %3; }")
+            .arg(st::textButtonPadV)
+            .arg(st::textButtonPadH)
             .arg(qssColor(colour));
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
@@ -126,7 +125,7 @@ QLineEdit *makeLtrField(const QString &hint, int maxLength, QWidget *parent)
     if (maxLength > 0)
         field->setMaxLength(maxLength);
     field->setLayoutDirection(Qt::LeftToRight);
-    field->setMinimumHeight(kFieldHeight);
+    field->setMinimumHeight(st::fieldHeight);
     return field;
 }
 
@@ -163,7 +162,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        constexpr qreal kRadius = 18;
         constexpr qreal kFill = 0.08;
         constexpr qreal kBorder = 0.35;
         const QColor danger = AppPalette::current().danger;
@@ -171,7 +169,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(withAlpha(danger, kBorder), 1));
         painter.setBrush(withAlpha(danger, kFill));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), st::vpnRadius, st::vpnRadius);
     }
 };
 
@@ -425,7 +423,8 @@ void LoginScreen::showDeviceLimitDialog(const DeviceSlotRequired &slot)
     } else {
         // Outside a window with layers (a bare screen): over the screen itself.
         dialog->setParent(this);
-        dialog->setGeometry(rect().adjusted(16, 16, -16, -16));
+        constexpr int inset = st::bareDialogInset;
+        dialog->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
         dialog->show();
         dialog->raise();
     }
@@ -489,10 +488,9 @@ void LoginScreen::buildUi()
     page->setAutoFillBackground(false);
     auto *pageRow = new QHBoxLayout(page);
     // The title bar floats over the top of every page.
-    pageRow->setContentsMargins(kPagePadding, WindowLayers::kTitleBarHeight + kPagePadding, kPagePadding,
-                                kPagePadding);
+    pageRow->setContentsMargins(st::padding, WindowLayers::kTitleBarHeight + st::padding, st::padding, st::padding);
     auto *column = new QWidget(page);
-    column->setMaximumWidth(kMaxContentWidth);
+    column->setMaximumWidth(signIn::maxWidth);
     pageRow->addStretch(1);
     pageRow->addWidget(column, 100);
     pageRow->addStretch(1);
@@ -502,12 +500,12 @@ void LoginScreen::buildUi()
     col->addStretch(1);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new AppLogo(kLogoSize, column));
-    header->addWidget(makeKitLabel(QStringLiteral("تارول"), 17, 900, column), 0, Qt::AlignVCenter);
+    header->setSpacing(signIn::headerGap);
+    header->addWidget(new AppLogo(signIn::logoSize, column));
+    header->addWidget(makeKitLabel(QStringLiteral("تارول"), signIn::productName, column), 0, Qt::AlignVCenter);
     header->addStretch(1);
     col->addLayout(header);
-    addSpace(col, 18);
+    addSpace(col, st::headerToCard);
 
     m_card = new SignInStepCard(QStringLiteral("پنل اشتراکی تارول"), QStringLiteral("ورود یا ثبت\u200cنام"),
                                 QString(), 0, column);
@@ -519,7 +517,7 @@ void LoginScreen::buildUi()
     m_notice->setObjectName(QStringLiteral("authMessage"));
     card->addWidget(m_notice);
     m_noticeGap = new QWidget(body);
-    m_noticeGap->setFixedHeight(16);
+    m_noticeGap->setFixedHeight(st::noticeGap);
     card->addWidget(m_noticeGap);
 
     m_vpnBox = buildVpnNotice(body);
@@ -541,8 +539,8 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("شماره موبایل"), step));
-    QFont phoneFont = KitLabel::kitFont(16, 800);
-    phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.9);
+    QFont phoneFont = KitLabel::kitFont(st::phoneDigits.px, st::phoneDigits.weight);
+    phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, st::phoneLetterSpacing);
     m_phoneField = makeDigitField(QStringLiteral("09xxxxxxxxx"), kPhoneMaxLength, phoneFont, step);
     m_phoneField->setObjectName(QStringLiteral("phoneField"));
     // No desktop autofill; the input-method hints are the nearest thing.
@@ -551,11 +549,11 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
 
     m_passwordBlock = new QWidget(step);
     auto *pv = tightColumn(m_passwordBlock);
-    addSpace(pv, 12);
+    addSpace(pv, st::passwordGap);
     pv->addWidget(new FieldLabel(QStringLiteral("رمز عبور"), m_passwordBlock));
     m_passwordField = makeLtrField(QString(), kPasswordMaxLength, m_passwordBlock);
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
-    m_passwordField->setFont(KitLabel::kitFont(15, 600));
+    m_passwordField->setFont(KitLabel::kitFont(st::password.px, st::password.weight));
     // A widget style sheet of its own, so the bullet survives the app sheet.
     m_passwordField->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -573,12 +571,12 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     pv->addWidget(m_passwordField);
     v->addWidget(m_passwordBlock);
 
-    addSpace(v, 16);
+    addSpace(v, st::submitGap);
     m_phoneSubmit = makePrimaryButton(QString(), step);
     m_phoneSubmit->setObjectName(QStringLiteral("phoneSubmit"));
     v->addWidget(m_phoneSubmit);
 
-    addSpace(v, 8);
+    addSpace(v, st::buttonGap);
     m_modeToggle = makeTextButton(QString(), step);
     m_modeToggle->setObjectName(QStringLiteral("modeToggle"));
     connect(m_modeToggle, &QAbstractButton::clicked, this, &LoginScreen::togglePasswordMode);
@@ -593,25 +591,25 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("کد تأیید"), step));
-    QFont codeFont = KitLabel::kitFont(22, 800);
-    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, kCodeLetterSpacing);
+    QFont codeFont = KitLabel::kitFont(st::codeDigits.px, st::codeDigits.weight);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, st::codeLetterSpacing);
     m_codeField = makeDigitField(QStringLiteral("-----"), kCodeLength, codeFont, step);
     m_codeField->setObjectName(QStringLiteral("codeField"));
     // The spacing also follows the last digit; shift by half of it so the digits sit centred.
-    m_codeField->setTextMargins(kCodeLetterSpacing, 0, 0, 0);
-    m_codeField->setMinimumHeight(kCodeFieldHeight);
+    m_codeField->setTextMargins(st::codeLetterSpacing, 0, 0, 0);
+    m_codeField->setMinimumHeight(st::codeFieldHeight);
     m_codeField->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     connect(m_codeField, &QLineEdit::textChanged, this, &LoginScreen::onCodeChanged);
     v->addWidget(m_codeField);
 
-    addSpace(v, 4);
+    addSpace(v, st::sentToGap);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     m_sentToPrefix =
-        makeKitLabel(QStringLiteral("ارسال\u200cشده به "), 12.5, 500, step, &AppPalette::textMuted);
+        makeKitLabel(QStringLiteral("ارسال\u200cشده به "), tokens::caption, step, &AppPalette::textMuted);
     m_sentToPrefix->setObjectName(QStringLiteral("sentToPrefix"));
     row->addWidget(m_sentToPrefix, 0, Qt::AlignVCenter);
-    m_sentTo = makeKitLabel(QString(), 12.5, 700, step, &AppPalette::textMuted);
+    m_sentTo = makeKitLabel(QString(), st::sentToNumber, step, &AppPalette::textMuted);
     m_sentTo->setObjectName(QStringLiteral("sentTo"));
     row->addWidget(m_sentTo, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -621,13 +619,13 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     row->addWidget(m_changePhone);
     v->addLayout(row);
 
-    addSpace(v, 8);
+    addSpace(v, st::buttonGap);
     m_codeSubmit = makePrimaryButton(QStringLiteral("ورود"), step);
     m_codeSubmit->setObjectName(QStringLiteral("codeSubmit"));
     m_codeSubmit->setIcon(Icon::login);
     v->addWidget(m_codeSubmit);
 
-    addSpace(v, 8);
+    addSpace(v, st::buttonGap);
     m_resend = makeTextButton(QString(), step);
     m_resend->setObjectName(QStringLiteral("resendButton"));
     connect(m_resend, &QAbstractButton::clicked, this, [this] {
@@ -643,23 +641,23 @@ QWidget *LoginScreen::buildVpnNotice(QWidget *parent)
     auto *box = new TintedBox(parent);
     box->setObjectName(QStringLiteral("vpnNotice"));
     auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(18, 22, 18, 18);
+    v->setContentsMargins(st::vpnPadH, st::vpnPadTop, st::vpnPadH, st::vpnPadBottom);
     v->setSpacing(0);
-    auto *icon = new IconBox(Icon::vpnKey, kVpnIconSize, box);
+    auto *icon = new IconBox(Icon::vpnKey, st::vpnIconSize, box);
     icon->setIconColor(paletteSlot(&AppPalette::danger));
     icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, 0.14); });
     v->addWidget(icon, 0, Qt::AlignHCenter);
-    addSpace(v, 12);
-    auto *title = makeKitLabel(QStringLiteral("VPN روشن است"), 17, 900, box);
+    addSpace(v, st::vpnIconGap);
+    auto *title = makeKitLabel(QStringLiteral("VPN روشن است"), st::vpnTitle, box);
     title->setAlignment(Qt::AlignHCenter);
     v->addWidget(title);
-    addSpace(v, 8);
+    addSpace(v, st::vpnTitleGap);
     auto *text = makeKitLabel(QStringLiteral("برای استفاده از تارول باید VPN را خاموش کنی. سرویس ما خودش اتصال امن را "
                                           "برقرار می\u200cکند و با VPN روشن کار نمی\u200cکند."),
-                           13.5, 500, box);
+                           st::vpnText, box);
     text->setAlignment(Qt::AlignHCenter);
     v->addWidget(text);
-    addSpace(v, 16);
+    addSpace(v, st::vpnTextGap);
     m_vpnRecheck = makePrimaryButton(QStringLiteral("خاموش کردم، بررسی کن"), box);
     m_vpnRecheck->setObjectName(QStringLiteral("vpnRecheck"));
     m_vpnRecheck->setIcon(Icon::refresh);
@@ -730,12 +728,11 @@ void LoginScreen::updateUi()
 void LoginScreen::applyLook()
 {
     const AppPalette &p = AppPalette::current();
-    constexpr int kToggleIconSize = 20;
     m_passwordToggle->setIcon(
-        Icons::icon(m_showPassword ? Icon::visibilityOff : Icon::visibility, kToggleIconSize, p.textMuted));
-    styleTextButton(m_modeToggle, 13);
-    styleTextButton(m_changePhone, 12.5);
-    styleTextButton(m_resend, 13);
+        Icons::icon(m_showPassword ? Icon::visibilityOff : Icon::visibility, st::toggleIconSize, p.textMuted));
+    styleTextButton(m_modeToggle, st::textButtonPx);
+    styleTextButton(m_changePhone, st::smallTextButtonPx);
+    styleTextButton(m_resend, st::textButtonPx);
 }
 
 } // namespace tarovel

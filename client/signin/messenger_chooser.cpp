@@ -3,6 +3,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/selectable_button_accessible.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/shadow_cache.h"
 #include "client/ui/shadow_underlay.h"
 
@@ -14,19 +15,11 @@ namespace tarovel {
 
 namespace {
 
-constexpr qreal kBoxRadius = 16;
-constexpr qreal kBorderWidth = 1.5;
-constexpr int kPadding = 4;
-constexpr int kGap = 4;
-constexpr int kOptionHeight = 40;
-constexpr int kOptionRadius = 12;   // the box's radius less its padding, so the corners nest
-constexpr int kLabelPx = 14;
-constexpr int kLabelWeight = 700;
-constexpr int kMinOptionWidth = 72;
+namespace st = tokens::messengerChooser;
 
 QFont labelFont()
 {
-    return KitLabel::kitFont(kLabelPx, kLabelWeight);
+    return KitLabel::kitFont(tokens::rowLabel.px, tokens::rowLabel.weight);
 }
 
 // One option. Its checked state mirrors the chooser's selection and is never
@@ -56,20 +49,22 @@ protected:
         const QRectF box = QRectF(rect());
         if (isChecked()) {
             QPainterPath path;
-            path.addRoundedRect(box, kOptionRadius, kOptionRadius);
+            path.addRoundedRect(box, st::optionRadius, st::optionRadius);
             p.fillPath(path, AppPalette::brandGradient().across(box));
         } else if (underMouse() || isDown()) {
             QPainterPath path;
-            path.addRoundedRect(box, kOptionRadius, kOptionRadius);
+            path.addRoundedRect(box, st::optionRadius, st::optionRadius);
             QColor hover = palette.text;
             hover.setAlphaF(isDown() ? 0.08 : 0.04);
             p.fillPath(path, hover);
         }
         if (hasFocus()) {
-            QPen pen(isChecked() ? QColor(Qt::white) : palette.accent, 1.5);
+            constexpr qreal inset = st::focusRingInset;
+            QPen pen(isChecked() ? QColor(Qt::white) : palette.accent, st::focusRingWidth);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), kOptionRadius - 1.5, kOptionRadius - 1.5);
+            p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), st::optionRadius - inset,
+                              st::optionRadius - inset);
         }
         p.setFont(font());
         p.setPen(isChecked() ? QColor(Qt::white) : palette.textMuted);
@@ -121,7 +116,7 @@ MessengerChooser::MessengerChooser(QList<MessengerOption> options, QString selec
         const int i = selectedIndex();
         if (i < 0)
             return std::nullopt;
-        return ShadowUnderlay::Shape{QRectF(optionRect(i)), kOptionRadius, AppPalette::brandGlow()};
+        return ShadowUnderlay::Shape{QRectF(optionRect(i)), st::optionRadius, AppPalette::brandGlow()};
     });
 }
 
@@ -153,14 +148,15 @@ QAbstractButton *MessengerChooser::optionButton(int index) const
 QSize MessengerChooser::sizeHint() const
 {
     const int count = int(m_options.size());
-    const int width = 2 * kPadding + count * kMinOptionWidth * 2 + std::max(0, count - 1) * kGap;
-    return {width, kOptionHeight + 2 * kPadding};
+    const int width = 2 * st::padding + count * st::minOptionWidth * 2 + std::max(0, count - 1) * st::gap;
+    return {width, st::optionHeight + 2 * st::padding};
 }
 
 QSize MessengerChooser::minimumSizeHint() const
 {
     const int count = int(m_options.size());
-    return {2 * kPadding + count * kMinOptionWidth + std::max(0, count - 1) * kGap, kOptionHeight + 2 * kPadding};
+    return {2 * st::padding + count * st::minOptionWidth + std::max(0, count - 1) * st::gap,
+            st::optionHeight + 2 * st::padding};
 }
 
 QRect MessengerChooser::optionRect(int index) const
@@ -168,17 +164,17 @@ QRect MessengerChooser::optionRect(int index) const
     const int count = int(m_options.size());
     if (count == 0)
         return {};
-    const int inner = width() - 2 * kPadding - (count - 1) * kGap;
+    const int inner = width() - 2 * st::padding - (count - 1) * st::gap;
     // Spread the rounding over the first options so the widths differ by at most a pixel.
     const int base = inner / count;
     const int extra = inner % count;
-    int start = kPadding;
+    int start = st::padding;
     for (int i = 0; i < index; ++i)
-        start += base + (i < extra ? 1 : 0) + kGap;
+        start += base + (i < extra ? 1 : 0) + st::gap;
     const int w = base + (index < extra ? 1 : 0);
     // Logical order: the first option sits at the reading start.
     const int x = isRightToLeft() ? width() - start - w : start;
-    return {x, kPadding, w, kOptionHeight};
+    return {x, st::padding, w, st::optionHeight};
 }
 
 void MessengerChooser::placeOptions()
@@ -199,10 +195,10 @@ void MessengerChooser::paintEvent(QPaintEvent *)
     const AppPalette &palette = AppPalette::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal half = kBorderWidth / 2;
+    const qreal half = st::borderWidth / 2;
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
     QPainterPath outline;
-    outline.addRoundedRect(box, kBoxRadius - half, kBoxRadius - half);
+    outline.addRoundedRect(box, st::boxRadius - half, st::boxRadius - half);
     p.fillPath(outline, palette.surfaceMuted);
 
     // The selected option's glow: this part lies on the box, the underlay
@@ -210,11 +206,11 @@ void MessengerChooser::paintEvent(QPaintEvent *)
     if (const int i = selectedIndex(); i >= 0) {
         p.save();
         p.setClipPath(outline);
-        ShadowCache::paint(p, QRectF(optionRect(i)), kOptionRadius, AppPalette::brandGlow());
+        ShadowCache::paint(p, QRectF(optionRect(i)), st::optionRadius, AppPalette::brandGlow());
         p.restore();
     }
 
-    p.setPen(QPen(palette.divider, kBorderWidth));
+    p.setPen(QPen(palette.divider, st::borderWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline);
 }

@@ -7,8 +7,10 @@
 
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/field_label.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/sign_in_step_card.h"
 #include "client/ui/snackbar.h"
@@ -29,20 +31,9 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kMaxWidth = 448;
-constexpr int kSidePadding = 20;
-constexpr int kVerticalPadding = 24;
-constexpr int kLogoSize = 34;
-constexpr int kHeaderGap = 10;
-constexpr qreal kProductNamePx = 17;
-constexpr int kProductNameWeight = 900;
-constexpr int kHeaderToCard = 20;
-constexpr int kColumnGap = 12;
-constexpr int kRowGap = 16;
-constexpr int kSaveGap = 20;
-constexpr int kSignOutGap = 8;
-constexpr int kErrorGap = 6;
-constexpr qreal kErrorPx = 12;
+namespace st = tokens::profileCompletion;
+namespace signIn = tokens::signInPage;
+
 constexpr std::chrono::milliseconds kErrorSnackTime{4000};
 
 const QString kFirstNameMissing = QStringLiteral("نام را وارد کنید");
@@ -54,18 +45,15 @@ QLineEdit *makeField(const QString &name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setFont(KitLabel::kitFont(14, 400));
+    field->setFont(KitLabel::kitFont(st::field.px, st::field.weight));
     return field;
 }
 
 KitLabel *makeError(const QString &name, QWidget *parent)
 {
-    auto *error = new KitLabel(QString(), parent);
+    auto *error = makeKitLabel(QString(), tokens::detailLine, parent, &AppPalette::danger);
     error->setObjectName(name);
-    error->setPixelSize(kErrorPx);
-    error->setWeight(500);
-    error->setColor(paletteSlot(&AppPalette::danger));
-    error->setContentsMargins(0, kErrorGap, 0, 0);
+    error->setContentsMargins(0, st::errorGap, 0, 0);
     error->hide();
     return error;
 }
@@ -127,30 +115,25 @@ ProfileCompletionScreen::ProfileCompletionScreen(AuthController &auth, ApiClient
     page->setAutoFillBackground(false);
     auto *pageRows = new QVBoxLayout(page);
     // The top strip belongs to the title bar.
-    pageRows->setContentsMargins(kSidePadding, WindowLayers::kTitleBarHeight + kVerticalPadding, kSidePadding,
-                                 kVerticalPadding);
+    pageRows->setContentsMargins(st::padH, WindowLayers::kTitleBarHeight + st::padV, st::padH, st::padV);
     pageRows->setSpacing(0);
 
     // Header and card share the width limit but are children of the page
     // itself: the card's shadow lies beside it and needs the page's room.
     auto *header = new QWidget(page);
-    header->setMaximumWidth(kMaxWidth);
+    header->setMaximumWidth(signIn::maxWidth);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(kHeaderGap);
-    headerRow->addWidget(new AppLogo(kLogoSize, header));
-    auto *name = new KitLabel(QStringLiteral("تارول"), header);
-    name->setPixelSize(kProductNamePx);
-    name->setWeight(kProductNameWeight);
-    name->setColor(paletteSlot(&AppPalette::text));
-    headerRow->addWidget(name, 0, Qt::AlignVCenter);
+    headerRow->setSpacing(signIn::headerGap);
+    headerRow->addWidget(new AppLogo(signIn::logoSize, header));
+    headerRow->addWidget(makeKitLabel(QStringLiteral("تارول"), signIn::productName, header), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
 
     auto *card = new SignInStepCard(QStringLiteral("فقط یک قدم مانده"), QStringLiteral("تکمیل پروفایل"),
                                     QStringLiteral("برای تکمیل ثبت\u200cنام اطلاعات زیر را وارد کنید"), 2, page);
     card->setObjectName(QStringLiteral("profileCard"));
-    card->setMaximumWidth(kMaxWidth);
+    card->setMaximumWidth(signIn::maxWidth);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *form = new QWidget;
     buildForm(form);
@@ -158,7 +141,7 @@ ProfileCompletionScreen::ProfileCompletionScreen(AuthController &auth, ApiClient
 
     pageRows->addStretch(1);
     pageRows->addLayout(centred(header));
-    pageRows->addSpacing(kHeaderToCard);
+    pageRows->addSpacing(st::headerToCard);
     pageRows->addLayout(centred(card));
     pageRows->addStretch(1);
 
@@ -184,20 +167,20 @@ void ProfileCompletionScreen::buildForm(QWidget *form)
     m_lastNameError = makeError(QStringLiteral("lastNameError"), form);
     auto *names = new QHBoxLayout;
     names->setContentsMargins(0, 0, 0, 0);
-    names->setSpacing(kColumnGap);
+    names->setSpacing(st::columnGap);
     names->addLayout(fieldColumn(new FieldLabel(QStringLiteral("نام"), form), m_firstName, m_firstNameError), 1);
     names->addLayout(
         fieldColumn(new FieldLabel(QStringLiteral("نام خانوادگی"), form), m_lastName, m_lastNameError), 1);
     rows->addLayout(names);
 
-    rows->addSpacing(kRowGap);
+    rows->addSpacing(st::rowGap);
     rows->addWidget(new FieldLabel(QStringLiteral("پیام\u200cرسان"), form));
     m_chooser = new MessengerChooser(MessengerChooser::messengerOptions(), m_contactType,
                                      [this](const QString &value) { chooseMessenger(value); }, form);
     m_chooser->setObjectName(QStringLiteral("messengerChooser"));
     rows->addWidget(m_chooser);
 
-    rows->addSpacing(kRowGap);
+    rows->addSpacing(st::rowGap);
     m_contactLabel = new FieldLabel(QString(), form);
     m_contactLabel->setObjectName(QStringLiteral("contactLabel"));
     m_contactId = makeField(QStringLiteral("contactIdField"), form);
@@ -209,7 +192,7 @@ void ProfileCompletionScreen::buildForm(QWidget *form)
     rows->addLayout(fieldColumn(m_contactLabel, m_contactId, m_contactIdError));
     updateContactLabel();
 
-    rows->addSpacing(kSaveGap);
+    rows->addSpacing(st::saveGap);
     m_saveButton = new PanelButton(QStringLiteral("ذخیره و ادامه"), PanelButtonVariant::primary,
                                    PanelButtonSize::md, form);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -220,7 +203,7 @@ void ProfileCompletionScreen::buildForm(QWidget *form)
     m_saveButton->setAction([this] { saveProfile(); });
     rows->addWidget(m_saveButton);
 
-    rows->addSpacing(kSignOutGap);
+    rows->addSpacing(st::signOutGap);
     m_signOutButton = new PanelButton(QStringLiteral("خروج"), PanelButtonVariant::quiet, PanelButtonSize::sm, form);
     m_signOutButton->setObjectName(QStringLiteral("signOutButton"));
     // Stays available while a save runs; that save's result is then dropped.
