@@ -28,7 +28,7 @@ ProxyPingBadge::ProxyPingBadge(QWidget *parent)
     row->setSpacing(0);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
     row->addWidget(m_ring, 0, Qt::AlignVCenter);
-    m_ring->hide();
+    applyReading(m_reading);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -48,23 +48,43 @@ Tone ProxyPingBadge::latencyTone(int ms)
 
 void ProxyPingBadge::setReading(const PingResults &results, const QString &key, bool runGoing)
 {
+    Reading reading;
     const auto entry = results.constFind(key);
-    m_ringShown = entry == results.constEnd() && runGoing;
-    if (entry == results.constEnd()) {
+    if (entry == results.constEnd())
+        reading.look = runGoing ? Look::ring : Look::notMeasured;
+    else if (const std::optional<int> &ms = entry.value())
+        reading = Reading{Look::figure, *ms};
+    else
+        reading.look = Look::noAnswer;
+    // A run notifies once per route; the other badges must stay untouched.
+    if (reading != m_reading)
+        applyReading(reading);
+}
+
+void ProxyPingBadge::applyReading(Reading reading)
+{
+    m_reading = reading;
+    switch (reading.look) {
+    case Look::notMeasured:
+    case Look::ring:
         m_badge->setLabel(kNotMeasuredText);
         m_badge->setTone(Tone::neutral);
         m_badge->setDot(false);
-    } else if (const std::optional<int> &ms = entry.value()) {
-        m_badge->setLabel(latencyText(*ms));
-        m_badge->setTone(latencyTone(*ms));
+        break;
+    case Look::figure:
+        m_badge->setLabel(latencyText(reading.ms));
+        m_badge->setTone(latencyTone(reading.ms));
         m_badge->setDot(true);
-    } else {
+        break;
+    case Look::noAnswer:
         m_badge->setLabel(kNoAnswerText);
         m_badge->setTone(Tone::danger);
         m_badge->setDot(true);
+        break;
     }
-    m_badge->setVisible(!m_ringShown);
-    m_ring->setVisible(m_ringShown);
+    const bool ring = reading.look == Look::ring;
+    m_badge->setVisible(!ring);
+    m_ring->setVisible(ring);
 }
 
 } // namespace tarovel

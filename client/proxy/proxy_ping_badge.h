@@ -23,9 +23,10 @@ public:
 
     explicit ProxyPingBadge(QWidget *parent = nullptr);
 
+    // Touches nothing when the route's look stays the same.
     void setReading(const PingResults &results, const QString &key, bool runGoing);
 
-    bool showsRing() const { return m_ringShown; }
+    bool showsRing() const { return m_reading.look == Look::ring; }
     StatusBadge *badge() const { return m_badge; }
 
     // Persian digits, grouped, then " ms".
@@ -33,9 +34,19 @@ public:
     static Tone latencyTone(int ms);
 
 private:
+    enum class Look { notMeasured, ring, noAnswer, figure };
+    struct Reading
+    {
+        Look look = Look::notMeasured;
+        int ms = 0;
+        bool operator==(const Reading &) const = default;
+    };
+
+    void applyReading(Reading reading);
+
     StatusBadge *m_badge;
     LoadingSpinner *m_ring;
-    bool m_ringShown = false;
+    Reading m_reading;
 };
 
 } // namespace tarovel

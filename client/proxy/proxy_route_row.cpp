@@ -74,7 +74,7 @@ ProxyRouteRow::ProxyRouteRow(Icon icon, const QString &key, const QString &title
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
     setChild(body);
 
-    setSelected(false);
+    applySelectedLook();
 }
 
 QString ProxyRouteRow::title() const
@@ -89,11 +89,18 @@ QString ProxyRouteRow::subtitle() const
 
 void ProxyRouteRow::setSelected(bool selected)
 {
+    if (selected == m_selected)
+        return;
     m_selected = selected;
-    setBorderColor(selected ? paletteSlot(&AppPalette::accent) : PaletteColor());
-    setBorderWidth(selected ? kSelectedBorder : kBorder);
-    m_icon->setFill(selected ? PaletteColor() : paletteSlot(&AppPalette::surfaceMuted));
-    m_icon->setIconColor(selected ? PaletteColor() : paletteSlot(&AppPalette::textMuted));
+    applySelectedLook();
+}
+
+void ProxyRouteRow::applySelectedLook()
+{
+    setBorderColor(m_selected ? paletteSlot(&AppPalette::accent) : PaletteColor());
+    setBorderWidth(m_selected ? kSelectedBorder : kBorder);
+    m_icon->setFill(m_selected ? PaletteColor() : paletteSlot(&AppPalette::surfaceMuted));
+    m_icon->setIconColor(m_selected ? PaletteColor() : paletteSlot(&AppPalette::textMuted));
     m_icon->update();
 }
 

@@ -32,16 +32,24 @@ public:
     QString title() const;
     QString subtitle() const;
 
+    // Repaints only when the state changes.
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     // An empty function leaves the row untappable.
     void setTapAction(std::function<void()> action);
     void setReading(const PingResults &results, bool runGoing);
 
+    // Both lines are cut, never wrapped, so the height never depends on the
+    // width; saying so lets the list lay out from the rows' cached size hints
+    // instead of asking every row again whenever one of them changes.
+    bool hasHeightForWidth() const override { return false; }
+
     IconBox *iconBox() const { return m_icon; }
     ProxyPingBadge *pingBadge() const { return m_badge; }
 
 private:
+    void applySelectedLook();
+
     QString m_key;
     bool m_selected = false;
     IconBox *m_icon;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace tarovel {
 
@@ -77,6 +78,21 @@ QWidget *spacedBlock(QWidget *child, int gapBelow = kBlockGap)
 void setBlockVisible(QWidget *child, bool visible)
 {
     child->parentWidget()->setVisible(visible);
+}
+
+// Sets the action only when the row's tappability changes: setting one
+// repaints the row.
+void setTappable(ProxyRouteRow *row, bool tappable, std::function<void()> action)
+{
+    if (row->hasAction() != tappable)
+        row->setTapAction(tappable ? std::move(action) : std::function<void()>());
+}
+
+// A row shows the server's label and country only; a server that kept them
+// keeps its row.
+bool rowShows(const ProxyRouteRow *row, const ProxyServer &server)
+{
+    return row->title() == server.label && row->subtitle() == server.country.value_or(QString());
 }
 
 } // namespace
@@ -135,6 +151,7 @@ ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *p
     rows->setSpacing(kRowGap);
     m_directRow->setObjectName(QStringLiteral("directRow"));
     rows->addWidget(m_directRow);
+    m_rowsByKey.insert(kDirectRouteKey, m_directRow);
     m_body->addChild(m_rows);
     m_body->column()->addStretch(1);
 
@@ -192,6 +209,7 @@ QCoro::Task<> ProxyScreen::loadServers()
         co_return;
     }
     m_servers = std::move(list);
+    m_rowsStale = true;
     refresh();
     pingServers(true);
 }
@@ -257,27 +275,124 @@ void ProxyScreen::sortServersByLatency()
     // Stable: servers of equal figures keep the panel's order.
     std::stable_sort(m_servers.begin(), m_servers.end(),
                      [&rank](const ProxyServer &a, const ProxyServer &b) { return rank(a) < rank(b); });
+    m_rowsStale = true;
 }
 
-void ProxyScreen::rebuildServerRows()
+void ProxyScreen::syncServerRows()
 {
-    if (m_rowServers == m_servers)
+    if (!m_rowsStale)
         return;
-    auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
-    for (ProxyRouteRow *row : std::as_const(m_serverRows)) {
-        rows->removeWidget(row);
+    m_rowsStale = false;
+
+    // A server still listed keeps its row wherever it moves, so a sort or a
+    // new visit moves rows instead of making them again: what a row holds
+    // (focus, a press, its looks) stays with it.
+    QMultiHash<QString, ProxyRouteRow *> spare;
+    for (ProxyRouteRow *row : std::as_const(m_serverRows))
+        spare.insert(row->key(), row);
+    QList<ProxyRouteRow *> rows;
+    rows.reserve(m_servers.size());
+    for (const ProxyServer &server : std::as_const(m_servers)) {
+        ProxyRouteRow *row = nullptr;
+        for (auto it = spare.find(server.id); it != spare.end() && it.key() == server.id; ++it) {
+            if (rowShows(it.value(), server)) {
+                row = it.value();
+                spare.erase(it);
+                break;
+            }
+        }
+        rows << (row ? row : makeServerRow(server));
+    }
+
+    auto *layout = static_cast<QVBoxLayout *>(m_rows->layout());
+    for (ProxyRouteRow *row : std::as_const(spare)) {
+        layout->removeWidget(row);
+        m_rowsByKey.remove(row->key(), row);
         row->hide();
         // Later: the tap that led here may still be running inside the row.
         row->deleteLater();
     }
-    m_serverRows.clear();
-    for (const ProxyServer &server : std::as_const(m_servers)) {
-        auto *row = new ProxyRouteRow(Icon::vpnKey, server.id, server.label, server.country.value_or(QString()));
-        row->setObjectName(QStringLiteral("serverRow"));
-        rows->addWidget(row);
-        m_serverRows << row;
+    if (rows != m_serverRows) {
+        for (ProxyRouteRow *row : std::as_const(rows))
+            layout->removeWidget(row);
+        for (ProxyRouteRow *row : std::as_const(rows))
+            layout->addWidget(row);
+        m_serverRows = std::move(rows);
     }
     m_rowServers = m_servers;
+}
+
+ProxyRouteRow *ProxyScreen::makeServerRow(const ProxyServer &server)
+{
+    auto *row = new ProxyRouteRow(Icon::vpnKey, server.id, server.label, server.country.value_or(QString()));
+    row->setObjectName(QStringLiteral("serverRow"));
+    m_rowsByKey.insert(server.id, row);
+    if (m_rowState)
+        applyServerRowState(row, *m_rowState);
+    row->setReading(m_shownFigures, m_shownRunGoing);
+    return row;
+}
+
+void ProxyScreen::updateRowStates(const RowState &state)
+{
+    if (m_rowState == state)
+        return;
+    m_rowState = state;
+    m_directRow->setSelected(!state.connected);
+    setTappable(m_directRow, state.connected && !state.busy, [this] { switchOff(); });
+    for (ProxyRouteRow *row : std::as_const(m_serverRows))
+        applyServerRowState(row, state);
+}
+
+void ProxyScreen::applyServerRowState(ProxyRouteRow *row, const RowState &state)
+{
+    const bool selected = state.connected && state.proxyId == row->key();
+    row->setSelected(selected);
+    setTappable(row, !state.busy && !selected, [this, row] {
+        // The row's server as listed now: a new visit may have moved it.
+        const qsizetype at = m_serverRows.indexOf(row);
+        if (at >= 0)
+            connectThrough(m_rowServers.at(at));
+    });
+}
+
+void ProxyScreen::updateReadings(const PingResults &results, bool runGoing)
+{
+    const auto showKey = [this, &results, runGoing](const QString &key) {
+        for (auto it = m_rowsByKey.constFind(key); it != m_rowsByKey.cend() && it.key() == key; ++it)
+            it.value()->setReading(results, runGoing);
+    };
+    if (runGoing != m_shownRunGoing) {
+        // A run starting or ending changes every route not measured yet.
+        m_shownRunGoing = runGoing;
+        m_shownFigures.clear();
+        for (auto it = results.cbegin(); it != results.cend(); ++it)
+            m_shownFigures.insert(it.key(), it.value());
+        for (ProxyRouteRow *row : std::as_const(m_rowsByKey))
+            row->setReading(results, runGoing);
+        return;
+    }
+    // Only the rows of routes whose figure came, changed or went are touched.
+    // The copy goes entry by entry: sharing the controller's table would make
+    // its next store copy the whole table.
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        const auto shown = m_shownFigures.constFind(it.key());
+        if (shown != m_shownFigures.cend() && *shown == it.value())
+            continue;
+        m_shownFigures.insert(it.key(), it.value());
+        showKey(it.key());
+    }
+    if (m_shownFigures.size() == results.size())
+        return;
+    for (auto it = m_shownFigures.begin(); it != m_shownFigures.end();) {
+        if (results.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const QString key = it.key();
+        it = m_shownFigures.erase(it);
+        showKey(key);
+    }
 }
 
 void ProxyScreen::refresh()
@@ -318,25 +433,10 @@ void ProxyScreen::refresh()
     m_empty->setVisible(!m_loading && !m_loadError && m_servers.isEmpty());
     m_rows->setVisible(showRows);
 
-    rebuildServerRows();
+    syncServerRows();
     m_directRow->setVisible(c.coreAvailable());
-    m_directRow->setSelected(!connected);
-    m_directRow->setReading(results, running);
-    if (connected && !busy)
-        m_directRow->setTapAction([this] { switchOff(); });
-    else
-        m_directRow->setTapAction({});
-    for (int i = 0; i < m_serverRows.size(); ++i) {
-        ProxyRouteRow *row = m_serverRows.at(i);
-        const ProxyServer &server = m_rowServers.at(i);
-        const bool selected = connected && c.proxyId() == server.id;
-        row->setSelected(selected);
-        row->setReading(results, running);
-        if (!busy && !selected)
-            row->setTapAction([this, server] { connectThrough(server); });
-        else
-            row->setTapAction({});
-    }
+    updateRowStates(RowState{connected, busy, c.proxyId()});
+    updateReadings(results, running);
     emit changed();
 }
 

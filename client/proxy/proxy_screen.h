@@ -1,9 +1,11 @@
 #pragma once
 
+#include "client/proxy/latency.h"
 #include "client/proxy/proxy_server.h"
 
 #include <QCoroTask>
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QWidget>
 
@@ -72,8 +74,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the rows' selection and taps depend on.
+    struct RowState
+    {
+        bool connected = false;
+        bool busy = false;
+        std::optional<QString> proxyId;
+        bool operator==(const RowState &) const = default;
+    };
+
     void refresh();
-    void rebuildServerRows();
+    void syncServerRows();
+    ProxyRouteRow *makeServerRow(const ProxyServer &server);
+    void updateRowStates(const RowState &state);
+    void applyServerRowState(ProxyRouteRow *row, const RowState &state);
+    void updateReadings(const PingResults &results, bool runGoing);
     void sortServersByLatency();
     void switchOff();
     void connectThrough(const ProxyServer &server);
@@ -100,8 +115,17 @@ private:
     QWidget *m_rows;
     ProxyRouteRow *m_directRow;
     QList<ProxyRouteRow *> m_serverRows;
-    // The servers the rows were built for, in their order.
+    // The server of each row, in the rows' order.
     QList<ProxyServer> m_rowServers;
+    // m_servers has changed since the rows were laid out.
+    bool m_rowsStale = false;
+    // Every route's row under its key in the figures, the direct one included.
+    QMultiHash<QString, ProxyRouteRow *> m_rowsByKey;
+    // What every row shows now, so a notification touches only the rows it
+    // changes (a run notifies once per route).
+    std::optional<RowState> m_rowState;
+    PingResults m_shownFigures;
+    bool m_shownRunGoing = false;
 };
 
 } // namespace tarovel

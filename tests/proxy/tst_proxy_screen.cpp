@@ -91,6 +91,8 @@ struct Rig
     std::function<void(const QString &id)> configFailure;
     Gate *configGate = nullptr;
     Gate *measureGate = nullptr;
+    // Holds one server's measurement only, once its probe core runs.
+    QHash<QString, Gate *> serverGate;
     QStringList mainStarts;
     int measurements = 0;
     QHash<quint16, QString> serverOnPort;
@@ -113,8 +115,9 @@ struct Rig
         layers.reset();
         // The stand-ins reach into the rig when they resume: a run or a
         // connect still going must end first.
-        QTest::qWaitFor([this] { return !proxy->pingRunning() && !proxy->busy(); }, kWaitMs);
+        const bool ended = QTest::qWaitFor([this] { return !proxy->pingRunning() && !proxy->busy(); }, kWaitMs);
         proxy.reset();
+        QVERIFY2(ended, "a latency run or a connect outlived the test");
     }
 
     void serve(const QByteArray &json) { client.server.on("GET", "/proxies", ScriptedAnswer::json(200, json)); }
@@ -154,7 +157,10 @@ struct Rig
                 co_await QCoro::sleepFor(1ms);
             if (!port)
                 co_return std::optional<int>(directMs);
-            co_return figureOf(serverOnPort.value(*port));
+            const QString id = serverOnPort.value(*port);
+            if (Gate *gate = serverGate.value(id))
+                co_await gate->pass();
+            co_return figureOf(id);
         };
         b.tcpConnectLatency = [this](QString host, int) -> QCoro::Task<std::optional<int>> {
             co_await QCoro::sleepFor(1ms);
@@ -215,6 +221,25 @@ struct Rig
         return ids;
     }
 
+    // The server rows as they stand on the page, top to bottom.
+    QStringList idsTopToBottom() const
+    {
+        QList<ProxyRouteRow *> rows = screen->serverRows();
+        std::stable_sort(rows.begin(), rows.end(), [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+        QStringList ids;
+        for (const ProxyRouteRow *row : std::as_const(rows))
+            ids << row->key();
+        return ids;
+    }
+
+    QHash<QString, QPointer<ProxyRouteRow>> rowsById() const
+    {
+        QHash<QString, QPointer<ProxyRouteRow>> rows;
+        for (ProxyRouteRow *row : screen->serverRows())
+            rows.insert(row->key(), row);
+        return rows;
+    }
+
     ProxyRouteRow *row(const QString &id) const
     {
         for (ProxyRouteRow *row : screen->serverRows())
@@ -235,6 +260,26 @@ void tap(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 4, widget->height() / 2));
 }
+
+// Counts the paints of the widgets it watches: a row repainted is a row the
+// page touched.
+class PaintWatch : public QObject
+{
+public:
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    int paintsOf(const QObject *widget) const { return m_paints.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject *, int> m_paints;
+};
 
 } // namespace
 
@@ -260,6 +305,9 @@ private slots:
     void badges();
     void badgeBeforeAndDuringARun();
     void serversSortByLatency();
+    void newListKeepsTheRowsOfServersStillListed_data();
+    void newListKeepsTheRowsOfServersStillListed();
+    void figureRepaintsOnlyItsRow();
     void advice_data();
     void advice();
     void adviceStepsDriveTheController();
@@ -579,6 +627,7 @@ void TestProxyScreen::serversSortByLatency()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.screen->isLoading(), kWaitMs);
     // The panel's order until the figures are in.
     QCOMPARE(rig.rowIds(), QStringList({"a", "b", "c", "d", "e"}));
+    const QHash<QString, QPointer<ProxyRouteRow>> made = rig.rowsById();
     gate.open();
 
     // Silent servers last; equal figures keep the panel's order.
@@ -587,6 +636,130 @@ void TestProxyScreen::serversSortByLatency()
     for (const ProxyServer &server : rig.screen->servers())
         ids << server.id;
     QCOMPARE(ids, rig.rowIds());
+    // The rows the list came with, moved on the page: none made again.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.idsTopToBottom(), rig.rowIds(), kWaitMs);
+    QCOMPARE(rig.rowsById(), made);
+    QCOMPARE(rig.row(QStringLiteral("c"))->pingBadge()->badge()->label(), QStringLiteral("۹۰ ms"));
+
+    // New figures in a later run move the same rows again.
+    rig.msOf.insert(QStringLiteral("b"), 20);
+    rig.msOf.insert(QStringLiteral("c"), 900);
+    tap(rig.screen->pingButton());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.idsTopToBottom(), QStringList({"b", "e", "a", "d", "c"}), kWaitMs);
+    QVERIFY(!rig.proxy->pingRunning());
+    QCOMPARE(rig.rowsById(), made);
+    QCOMPARE(rig.row(QStringLiteral("c"))->pingBadge()->badge()->label(), QStringLiteral("۹۰۰ ms"));
+}
+
+void TestProxyScreen::newListKeepsTheRowsOfServersStillListed_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("order");
+    // Servers whose row is made anew: new ones, and those whose row reads otherwise.
+    QTest::addColumn<QStringList>("madeAnew");
+
+    const QByteArray alpha = R"({"id":"a","label":"Alpha","host":"a.test","port":443,"country":"Germany"})";
+    const QByteArray bravo = R"({"id":"b","label":"Bravo","host":"b.test","port":443})";
+    const QByteArray charlie = R"({"id":"c","label":"Charlie","host":"c.test","port":443,"country":"Finland"})";
+    const QByteArray delta = R"({"id":"d","label":"Delta","host":"d.test","port":443})";
+    const QByteArray alphaRenamed = R"({"id":"a","label":"Alpha Two","host":"a.test","port":443,"country":"Germany"})";
+    const QByteArray bravoInNorway = R"({"id":"b","label":"Bravo","host":"b.test","port":443,"country":"Norway"})";
+    const QByteArray alphaMoved = R"({"id":"a","label":"Alpha","host":"a2.test","port":8443,"country":"Germany"})";
+    const auto list = [](std::initializer_list<QByteArray> servers) {
+        return '[' + QList<QByteArray>(servers).join(',') + ']';
+    };
+    const QStringList sorted{"b", "c", "a"};
+
+    QTest::newRow("same list") << list({alpha, bravo, charlie}) << sorted << QStringList();
+    QTest::newRow("one gone") << list({alpha, charlie}) << QStringList({"c", "a"}) << QStringList();
+    // Not measured yet: last.
+    QTest::newRow("one new") << list({delta, alpha, bravo, charlie}) << QStringList({"b", "c", "a", "d"})
+                             << QStringList({"d"});
+    QTest::newRow("one renamed") << list({alphaRenamed, bravo, charlie}) << sorted << QStringList({"a"});
+    QTest::newRow("country given") << list({alpha, bravoInNorway, charlie}) << sorted << QStringList({"b"});
+    QTest::newRow("other address only") << list({alphaMoved, bravo, charlie}) << sorted << QStringList();
+}
+
+void TestProxyScreen::newListKeepsTheRowsOfServersStillListed()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, madeAnew);
+
+    Rig rig;
+    rig.msOf.insert(QStringLiteral("a"), 300);
+    rig.msOf.insert(QStringLiteral("b"), 100);
+    rig.msOf.insert(QStringLiteral("c"), 200);
+    rig.startSettled();
+    const QHash<QString, QPointer<ProxyRouteRow>> before = rig.rowsById();
+
+    // Back on the page within the minute: the list is read again, not measured.
+    rig.serve(list);
+    rig.layers->pushPage(new QWidget);
+    rig.layers->pop();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.client.server.requestCount(QStringLiteral("/proxies")), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.idsTopToBottom(), order, kWaitMs);
+    QCOMPARE(rig.rowIds(), order);
+    QVERIFY(!rig.proxy->pingRunning());
+
+    for (const QString &id : std::as_const(order)) {
+        ProxyRouteRow *row = rig.row(id);
+        if (madeAnew.contains(id))
+            QVERIFY2(row != before.value(id), qPrintable(id));
+        else
+            QVERIFY2(row == before.value(id), qPrintable(id));
+    }
+    for (const ProxyServer &server : rig.screen->servers()) {
+        QCOMPARE(rig.row(server.id)->title(), server.label);
+        QCOMPARE(rig.row(server.id)->subtitle(), server.country.value_or(QString()));
+    }
+    // A tap goes through the server as listed now.
+    tap(rig.row(order.last()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.proxy->connected() && !rig.proxy->busy(), kWaitMs);
+    QCOMPARE(rig.proxy->proxyLabel(), std::optional<QString>(rig.screen->servers().last().label));
+    // The rows of servers no longer listed go.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!order.contains(it.key()) || madeAnew.contains(it.key()))
+            QTRY_VERIFY_WITH_TIMEOUT(!it.value(), kWaitMs);
+    }
+}
+
+void TestProxyScreen::figureRepaintsOnlyItsRow()
+{
+    Rig rig(R"([{"id":"a","label":"A"},{"id":"b","label":"B"},{"id":"c","label":"C"},{"id":"d","label":"D"}])");
+    rig.msOf.insert(QStringLiteral("a"), 150);
+    rig.msOf.insert(QStringLiteral("b"), 250);
+    rig.msOf.insert(QStringLiteral("c"), 350);
+    rig.msOf.insert(QStringLiteral("d"), 450);
+    Gate cGate;
+    Gate dGate;
+    rig.serverGate.insert(QStringLiteral("c"), &cGate);
+    rig.serverGate.insert(QStringLiteral("d"), &dGate);
+    rig.start();
+    // The direct route, a and b measured; c and d still on their way.
+    QTRY_VERIFY_WITH_TIMEOUT(cGate.waiting == 1 && dGate.waiting == 1 && rig.proxy->pingResults().size() == 3, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(QStringLiteral("b"))->pingBadge()->badge()->label(), QStringLiteral("۲۵۰ ms"),
+                              kWaitMs);
+    // What the earlier figures asked to paint has been painted.
+    QTest::qWait(50);
+
+    PaintWatch paints;
+    for (ProxyRouteRow *row : rig.screen->serverRows())
+        paints.watch(row);
+    paints.watch(rig.screen->directRow());
+    cGate.open();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(QStringLiteral("c"))->pingBadge()->badge()->label(), QStringLiteral("۳۵۰ ms"),
+                              kWaitMs);
+    QTest::qWait(50);
+
+    QVERIFY(rig.proxy->pingRunning());
+    QVERIFY(paints.paintsOf(rig.row(QStringLiteral("c"))) > 0);
+    for (const QWidget *untouched : {static_cast<QWidget *>(rig.row(QStringLiteral("a"))),
+                                     static_cast<QWidget *>(rig.row(QStringLiteral("b"))),
+                                     static_cast<QWidget *>(rig.screen->directRow())})
+        QCOMPARE(paints.paintsOf(untouched), 0);
+    dGate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.settled(), kWaitMs);
 }
 
 void TestProxyScreen::advice_data()
