@@ -1,6 +1,6 @@
 #include "engine/client_loader.h"
-#include "engine/first_expose_log.h"
 #include "engine/local_messenger.h"
+#include "engine/painted_screen_log.h"
 #include "host/host_window.h"
 #include "host/seal_channel_host.h"
 #include "host/platform/hardening.h"
@@ -37,6 +37,9 @@ int main(int argc, char *argv[])
     // may still talk to their end while it is torn down.
     engine::LocalMessenger messenger;
     host::HostWindow window;
+    // The start-up benchmark's end points, when its log is on; first, so its
+    // filter comes after every other one on the window.
+    engine::logPaintedScreens(window, {{"splash", "tarovel::SplashScreen"}, {"sign-in", "tarovel::LoginScreen"}});
     QObject::connect(&instance, &host::SingleInstance::activationRequested, &window,
                      [&window] { host::SingleInstance::bringToFront(window); });
 
@@ -50,7 +53,6 @@ int main(int argc, char *argv[])
     if (!loader.load(messenger.clientEnd(), &window))
         return 1;
 
-    engine::logFirstExpose(window);
     window.show();
     return app.exec();
 }

@@ -1,9 +1,10 @@
-// Proxy benchmark: (1) how long the client's controller takes from a link in
-// hand to telling the screens it is connected, beside v2ray started directly
+// Proxy benchmark: (1) how long the client's controller takes from the switch,
+// with a link in hand, to telling the screens it is connected, the two settings
+// writes into the real secure store included, beside v2ray started directly
 // with the same configuration; (2) a latency run over 30 servers, three probe
 // cores at once, beside ten times one probe of the same run. Not a test: it
 // prints figures.
-//   bench-proxy [RUNS]
+//   bench-proxy [RUNS]   (inside a keyring session: scripts/bench-proxy)
 #include "client/core/api_client.h"
 #include "client/core/api_error.h"
 #include "client/core/child_process.h"
@@ -59,7 +60,7 @@ double msSince(const QElapsedTimer &clock)
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Times every write, so the settings' share can be reported apart.
+// Times every write, so the settings' share of the connect can be shown.
 class TimedStore : public SecureStoreBackend
 {
 public:
@@ -97,13 +98,6 @@ bool secureStoreWorks()
     } catch (...) {
         return false;
     }
-}
-
-std::unique_ptr<SecureStoreBackend> makeStore(bool secure)
-{
-    if (secure)
-        return std::make_unique<KeychainBackend>(QStringLiteral("TarovelPanelBench"));
-    return std::make_unique<testsupport::MemorySecureStore>();
 }
 
 quint16 freePort()
@@ -164,9 +158,9 @@ struct ConnectRun
 };
 
 // The controller from a link in hand to its changed() with connected set.
-std::optional<ConnectRun> controllerStart(const QString &link, bool secure)
+std::optional<ConnectRun> controllerStart(const QString &link)
 {
-    auto timed = std::make_unique<TimedStore>(makeStore(secure));
+    auto timed = std::make_unique<TimedStore>(std::make_unique<KeychainBackend>(QStringLiteral("TarovelPanelBench")));
     TimedStore *store = timed.get();
     SettingsStore settings(std::move(timed));
     ApiClient api(settings, ApiClient::Options{QStringLiteral("http://localhost:9/api/app"), {}, {}});
@@ -176,10 +170,11 @@ std::optional<ConnectRun> controllerStart(const QString &link, bool secure)
     ProxyController controller(api, settings, std::move(backend));
 
     QElapsedTimer clock;
-    std::optional<double> connectedAt;
+    std::optional<ConnectRun> connectedAt;
     QObject::connect(&controller, &ProxyController::changed, &controller, [&] {
+        // The writes so far only: the disconnect below writes too.
         if (controller.connected() && !connectedAt)
-            connectedAt = msSince(clock);
+            connectedAt = ConnectRun{msSince(clock), store->writeMs};
     });
     const ProxyServer server{QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("127.0.0.1"), 9,
                              std::nullopt};
@@ -189,7 +184,7 @@ std::optional<ConnectRun> controllerStart(const QString &link, bool secure)
     testsupport::await(controller.disconnect());
     if (!connectedAt || error)
         return std::nullopt;
-    return ConnectRun{*connectedAt, store->writeMs};
+    return connectedAt;
 }
 
 // Per probe: from the start of its core to the end of its stop.
@@ -263,16 +258,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString link = server.link(QStringLiteral("bench"));
-    const bool secure = secureStoreWorks();
-    std::printf("settings: %s\n", secure ? "real secure store (SettingsStore over the keyring)"
-                                         : "MemorySecureStore (no secure store available)");
+    // The connect as the user sees it writes into the real store: without one there is no figure.
+    if (!secureStoreWorks()) {
+        std::fprintf(stderr, "bench-proxy: no usable secure store (run it through scripts/bench-proxy)\n");
+        return 1;
+    }
+    std::printf("settings: real secure store (SettingsStore over the keyring)\n");
 
     // (1) Connect.
     const QStringList v2rayArguments{QStringLiteral("-config"), QStringLiteral("stdin:"), QStringLiteral("-format"),
                                      QStringLiteral("json")};
     const QStringList coreArguments{QStringLiteral("run"), QStringLiteral("-format"), QStringLiteral("json"),
                                     QStringLiteral("-config"), QStringLiteral("stdin:")};
-    std::vector<double> controller, settingsShare, withoutSettings, direct, adapter;
+    std::vector<double> controller, settingsShare, direct, adapter;
     int failed = 0;
     for (int i = 0; i < runs; ++i) {
         if (const std::optional<double> took = directStart(link, V2rayServer::kProgram, v2rayArguments))
@@ -284,10 +282,9 @@ int main(int argc, char **argv)
             adapter.push_back(*took);
         else
             ++failed;
-        if (const std::optional<ConnectRun> run = controllerStart(link, secure)) {
+        if (const std::optional<ConnectRun> run = controllerStart(link)) {
             controller.push_back(run->totalMs);
             settingsShare.push_back(run->settingsMs);
-            withoutSettings.push_back(run->totalMs - run->settingsMs);
             if (qEnvironmentVariableIsSet("BENCH_PROXY_VERBOSE"))
                 std::printf("  run %d: controller %.1f ms (writes %.1f ms), v2ray %.1f ms, TarovelCore %.1f ms\n", i + 1,
                             run->totalMs, run->settingsMs, direct.empty() ? 0.0 : direct.back(),
@@ -297,15 +294,15 @@ int main(int argc, char **argv)
         }
     }
     const double directMedian = median(direct);
-    const double ownMedian = median(withoutSettings);
-    std::printf("\n(1) link in hand -> changed() connected, %d runs, median (failed runs: %d)\n", runs, failed);
-    std::printf("  controller, total:                 %8.1f ms\n", median(controller));
-    std::printf("  of it, writes proxy_on + proxy_id: %8.1f ms\n", median(settingsShare));
-    std::printf("  controller without those writes:   %8.1f ms\n", ownMedian);
+    const double controllerMedian = median(controller);
+    std::printf("\n(1) switch, link in hand -> changed() connected, %d runs, median (failed runs: %d)\n", runs,
+                failed);
+    std::printf("  controller, writes included:       %8.1f ms\n", controllerMedian);
+    std::printf("  (of it, writes proxy_on, proxy_id: %8.1f ms)\n", median(settingsShare));
     std::printf("  v2ray direct, port polled %d ms:    %8.1f ms\n", kPollMs, directMedian);
     // Where the difference lies: the core program itself, started the same way.
     std::printf("  (TarovelCore by hand, same polling: %8.1f ms)\n", median(adapter));
-    const double connectRatio = directMedian > 0 ? ownMedian / directMedian : 0;
+    const double connectRatio = directMedian > 0 ? controllerMedian / directMedian : 0;
     std::printf("  ratio (goal <= 1.20):              %8.2f  %s\n", connectRatio,
                 connectRatio <= 1.2 ? "met" : "NOT met");
 
