@@ -3,8 +3,10 @@
 #include "announcement_card.h"
 
 #include "client/core/api_error.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
+#include "client/ui/lazy_column.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/page_body.h"
 #include "client/ui/page_header.h"
@@ -21,9 +23,6 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kSpinnerMargin = 48;
-constexpr int kCardGap = 12;
-
 const QString kTitle = QStringLiteral("اطلاعیه\u200cها");
 const QString kSubtitle =
     QStringLiteral("اطلاع\u200cرسانی\u200cهای تارول؛ همهٔ اطلاعیه\u200cهای قبلی هم اینجا می\u200cمانند");
@@ -38,7 +37,8 @@ QWidget *makeSpinnerBlock()
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("loadingBlock"));
     auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, kSpinnerMargin, 0, kSpinnerMargin);
+    column->setContentsMargins(0, tokens::announcementsPage::spinnerMargin, 0,
+                               tokens::announcementsPage::spinnerMargin);
     column->setSpacing(0);
     column->addWidget(new LoadingSpinner, 0, Qt::AlignHCenter);
     return block;
@@ -144,15 +144,16 @@ QWidget *AnnouncementsScreen::buildContent()
     if (m_items.isEmpty())
         return new EmptyState(Icon::campaign, kEmptyTitle, kEmptyMessage);
 
-    auto *list = new QWidget;
+    // Cards are made as they come near the view: a long feed opens as fast as
+    // a short one. The copies share the data, and stay what this list shows
+    // while a reload replaces the page's own.
+    const auto makeCard = [items = m_items, unreadIds = m_unreadIds](int index) -> QWidget * {
+        const Announcement &item = items[index];
+        return new AnnouncementCard(item, unreadIds.contains(item.id));
+    };
+    auto *list = new LazyColumn(makeCard, int(m_items.size()));
     list->setObjectName(QStringLiteral("announcementList"));
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const Announcement &item : std::as_const(m_items)) {
-        column->addWidget(new AnnouncementCard(item, m_unreadIds.contains(item.id)));
-        column->addSpacing(kCardGap);
-    }
+    list->setRowGap(tokens::announcementsPage::cardGap);
     return list;
 }
 

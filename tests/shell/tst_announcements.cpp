@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -544,6 +545,50 @@ private slots:
             QCOMPARE(image.pixelColor(image.width() - 2, y) == accent, card->isNew());
             QVERIFY(image.pixelColor(1, y) != accent);
         }
+    }
+
+    // A long feed opens with the cards of its first screen; the others are
+    // made as the view comes to them, in the server's order, each with its
+    // own new mark, and the feed is still marked read once.
+    void longFeedMakesTheCardsTheViewComesTo()
+    {
+        constexpr int count = 300;
+        QJsonArray items;
+        for (int i = 0; i < count; ++i) {
+            items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("n%1").arg(i)},
+                                     {QStringLiteral("title"), QStringLiteral("اطلاعیهٔ %1").arg(i)},
+                                     {QStringLiteral("body"), QStringLiteral("متن اطلاعیه")},
+                                     {QStringLiteral("unread"), i % 3 == 0}});
+        }
+        Fixture f(QJsonDocument(QJsonObject{{QStringLiteral("unread"), count / 3}, {QStringLiteral("items"), items}})
+                      .toJson());
+        QVERIFY(f.open(420, 900));
+        const auto indexOf = [](AnnouncementCard *card) { return card->announcement().id.mid(1).toInt(); };
+        const auto checkRun = [&](const QList<AnnouncementCard *> &cards, int from) {
+            for (int k = 0; k < cards.size(); ++k) {
+                QCOMPARE(indexOf(cards[k]), from + k);
+                QCOMPARE(cards[k]->isNew(), (from + k) % 3 == 0);
+            }
+        };
+        const QList<AnnouncementCard *> first = f.cards();
+        QVERIFY(first.size() > 3);
+        QVERIFY(first.size() < 30);
+        checkRun(first, 0);
+
+        QScrollBar *bar = f.screen->body()->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QList<AnnouncementCard *> cards = f.cards();
+        QVERIFY(cards.size() < count / 2);
+        const QList<AnnouncementCard *> end = cards.mid(first.size());
+        QVERIFY(!end.isEmpty());
+        QCOMPARE(indexOf(end.last()), count - 1);
+        checkRun(end, indexOf(end.first()));
+
+        QVERIFY(QTest::qWaitFor([&] { return f.readCalls == 1; }, kWaitMs));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(f.posts(), 1);
     }
 
     void badgeWrapsWhenTheTitleLeavesNoRoom_data()
