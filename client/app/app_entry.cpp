@@ -16,6 +16,7 @@
 #include "client/core/refresh_tick.h"
 #include "client/core/session_hooks.h"
 #include "client/core/settings_store.h"
+#include "client/core/start_detached.h"
 #include "client/proxy/proxy_api.h"
 #include "client/proxy/proxy_controller.h"
 #include "client/shell/home_shell.h"
@@ -45,6 +46,8 @@ namespace {
 
 using namespace tarovel;
 
+Q_LOGGING_CATEGORY(lcEntry, "tarovel.entry")
+
 // If the window is never exposed, the rest of the set-up still comes.
 constexpr int kLateSetUpMs = 1000;
 
@@ -72,7 +75,7 @@ void finishSetUp()
     if (translator->load(QStringLiteral(":/translations/qtbase_fa.qm")))
         QApplication::installTranslator(translator);
     // Warms the host's device key so it exists before the first sign-in asks for it.
-    readDevicePublicKey();
+    startDetached(readDevicePublicKey(), lcEntry, "warming the device key");
 }
 
 // Calls finishSetUp() once the window has been exposed, and so painted, for the first time.
@@ -114,19 +117,6 @@ private:
     bool m_exposed = false;
 };
 
-Q_LOGGING_CATEGORY(lcEntry, "tarovel.entry")
-
-// Started, never awaited: the state is already what the user asked for, so a
-// failure (a refused settings write) is only logged.
-QCoro::Task<> disconnectProxyQuietly()
-{
-    try {
-        co_await ProxyController::instance().disconnect(true);
-    } catch (...) {
-        qCWarning(lcEntry) << "switching the proxy off after the session ended failed";
-    }
-}
-
 QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
 {
     HomeShell::Services services{
@@ -157,7 +147,12 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     static engine::MethodChannel seal(*messenger, engine::channels::kSeal);
     setSealChannel(&seal);
 
-    sessionHooks().disconnectProxyWithReset = [] { disconnectProxyQuietly(); };
+    // Started, never awaited: the state is already what the user asked for, so
+    // a failure (a refused settings write) is only logged.
+    sessionHooks().disconnectProxyWithReset = [] {
+        startDetached(ProxyController::instance().disconnect(true), lcEntry,
+                      "switching the proxy off after the session ended");
+    };
     // The next signed-in session posts the device key again.
     sessionHooks().sessionEnded = [] { ProxyApi::resetDeviceKeyRegistration(); };
 
@@ -197,5 +192,5 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
 void tarovelClientMain(engine::BinaryMessenger *messenger, QWidget *parent)
 {
     setUpApplication();
-    startClient(messenger, parent);
+    startDetached(startClient(messenger, parent), lcEntry, "starting the client");
 }

@@ -3,6 +3,7 @@
 #include "client/core/api_client.h"
 #include "client/core/api_error.h"
 #include "client/core/settings_store.h"
+#include "client/core/start_detached.h"
 #include "client/proxy/proxy_api.h"
 #include "client/proxy/proxy_choice.h"
 #include "client/proxy/proxy_core.h"
@@ -119,7 +120,7 @@ void ProxyController::startHealthTimer()
     m_healthTimer = new QTimer(this);
     m_healthTimer->setInterval(m_backend.healthPeriod);
     QObject::connect(m_healthTimer, &QTimer::timeout, this,
-                     [this] { startDetached(checkHealth(), "the health check's reconnect"); });
+                     [this] { startDetached(checkHealth(), lcProxy, "the health check's reconnect"); });
     m_healthTimer->start();
 }
 
@@ -132,17 +133,6 @@ void ProxyController::stopHealthTimer()
     QObject::disconnect(m_healthTimer, nullptr, this, nullptr);
     m_healthTimer->deleteLater();
     m_healthTimer = nullptr;
-}
-
-void ProxyController::startDetached(QCoro::Task<> task, const char *what)
-{
-    [](QCoro::Task<> running, const char *name) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            qCWarning(lcProxy) << name << "failed";
-        }
-    }(std::move(task), what);
 }
 
 QCoro::Task<> ProxyController::connect(ProxyServer server)
@@ -248,7 +238,7 @@ QCoro::Task<> ProxyController::disconnect(bool reset)
         m_lastPingAt.reset();
         const QList<std::shared_ptr<RunningCore>> probes = std::exchange(m_probeCores, {});
         for (const std::shared_ptr<RunningCore> &probe : probes)
-            startDetached(m_backend.stopCore(probe), "stopping a probe core");
+            startDetached(m_backend.stopCore(probe), lcProxy, "stopping a probe core");
     }
 
     if (m_busy) {
@@ -381,7 +371,7 @@ QCoro::Task<> ProxyController::ping(QList<ProxyServer> servers)
     if (!m_pingRunning) {
         m_pingRunning = true;
         m_pingRunGeneration = m_generation;
-        startDetached(runPingToEnd(std::move(servers)), "the latency run");
+        startDetached(runPingToEnd(std::move(servers)), lcProxy, "the latency run");
     } else if (m_pingRunGeneration != m_generation) {
         // The run going on measures for a generation a reset has ended.
         co_await qCoro(this, &ProxyController::pingRunEnded);

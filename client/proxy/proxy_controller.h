@@ -145,8 +145,6 @@ Q_SIGNALS:
 private:
     QDateTime now() const;
     void stopHealthTimer();
-    // Runs a task without waiting for it; its failure is logged, never thrown.
-    void startDetached(QCoro::Task<> task, const char *what);
     QCoro::Task<> runPingToEnd(QList<ProxyServer> servers);
     QCoro::Task<> runPing(QList<ProxyServer> servers);
     QCoro::Task<> measureDirect(int gen);

@@ -2,34 +2,19 @@
 
 #include "client/core/persian_format.h"
 #include "client/ui/icon_box.h"
+#include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/status_badge.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tarovel {
 
 namespace {
 
-constexpr int kPadding = 16;
-constexpr int kIconSide = 40;
-constexpr int kIconGap = 12;
-constexpr qreal kTitlePx = 15;
-constexpr int kTitleWeight = 800;
-constexpr qreal kTitleLineHeight = 1.5;
-constexpr int kBadgeGap = 8;
-constexpr int kBadgeRunGap = 6;
-constexpr int kBodyGap = 8;
-constexpr qreal kBodyPx = 14;
-constexpr qreal kBodyLineHeight = 1.85;
-constexpr int kDateGap = 12;
-constexpr qreal kDatePx = 12;
+namespace st = tokens::announcementCard;
 
 const QString kNewLabel = QStringLiteral("جدید");
 
@@ -50,83 +35,14 @@ PaletteColor tinted(QColor AppPalette::*slot, qreal alpha)
 KindLook lookOf(const QString &kind)
 {
     if (kind == QLatin1String("critical"))
-        return {Icon::report, tinted(&AppPalette::danger, 0.10), paletteSlot(&AppPalette::danger),
-                tinted(&AppPalette::danger, 0.35)};
+        return {Icon::report, tinted(&AppPalette::danger, st::tileTint), paletteSlot(&AppPalette::danger),
+                tinted(&AppPalette::danger, st::criticalBorderTint)};
     if (kind == QLatin1String("warning"))
-        return {Icon::warning, tinted(&AppPalette::warning, 0.10), paletteSlot(&AppPalette::warning),
-                tinted(&AppPalette::warning, 0.30)};
+        return {Icon::warning, tinted(&AppPalette::warning, st::tileTint), paletteSlot(&AppPalette::warning),
+                tinted(&AppPalette::warning, st::warningBorderTint)};
     return {Icon::info, paletteSlot(&AppPalette::iconBoxFill), paletteSlot(&AppPalette::iconBoxInk),
             paletteSlot(&AppPalette::divider)};
 }
-
-// The title followed by the badge on the same line when both fit, else the
-// badge on a line of its own below the (possibly wrapped) title.
-class TitleRun : public QWidget
-{
-public:
-    TitleRun(KitLabel *title, QWidget *badge)
-        : m_title(title)
-        , m_badge(badge)
-    {
-        m_title->setParent(this);
-        if (m_badge)
-            m_badge->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-
-    QSize sizeHint() const override
-    {
-        int width = m_title->sizeHint().width();
-        if (m_badge)
-            width += kBadgeGap + m_badge->sizeHint().width();
-        return {width, heightForWidth(width)};
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        int width = m_title->minimumSizeHint().width();
-        if (m_badge)
-            width = std::max(width, m_badge->minimumSizeHint().width());
-        return {width, 0};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
-
-private:
-    int arrange(int width, bool apply) const
-    {
-        const int titleWidth = std::min(m_title->sizeHint().width(), width);
-        const int titleHeight = m_title->heightForWidth(titleWidth);
-        const auto place = [&](QWidget *w, int x, int y, int wide, int high) {
-            if (!apply)
-                return;
-            w->setGeometry(isRightToLeft() ? width - x - wide : x, y, wide, high);
-        };
-        if (!m_badge) {
-            place(m_title, 0, 0, titleWidth, titleHeight);
-            return titleHeight;
-        }
-        const QSize badge(std::min(m_badge->sizeHint().width(), width), m_badge->sizeHint().height());
-        if (titleWidth + kBadgeGap + badge.width() <= width) {
-            const int run = std::max(titleHeight, badge.height());
-            place(m_title, 0, (run - titleHeight) / 2, titleWidth, titleHeight);
-            place(m_badge, titleWidth + kBadgeGap, (run - badge.height()) / 2, badge.width(), badge.height());
-            return run;
-        }
-        place(m_title, 0, 0, titleWidth, titleHeight);
-        place(m_badge, 0, titleHeight + kBadgeRunGap, badge.width(), badge.height());
-        return titleHeight + kBadgeRunGap + badge.height();
-    }
-
-    KitLabel *m_title;
-    QWidget *m_badge;
-};
 
 } // namespace
 
@@ -137,49 +53,35 @@ AnnouncementCard::AnnouncementCard(const Announcement &announcement, bool isNew,
 {
     const KindLook look = lookOf(m_announcement.kind);
     setRadius(kRadius);
-    setPadding(kPadding, kPadding);
+    setPadding(st::padding, st::padding);
     setBorderColor(look.border);
 
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    auto *icon = new IconBox(look.icon, kIconSide);
-    icon->setObjectName(QStringLiteral("announcementIcon"));
-    icon->setFill(look.fill);
-    icon->setIconColor(look.ink);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addSpacing(kIconGap);
-
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    KitLabel *title = makeKitLabel(m_announcement.title, kTitlePx, kTitleWeight, nullptr);
-    title->setObjectName(QStringLiteral("announcementTitle"));
-    title->setLineHeight(kTitleLineHeight);
-    StatusBadge *badge = nullptr;
+    const IconTitleBodyStyle style{
+        .iconAlignment = Qt::AlignTop,
+        .title = st::title,
+        .subtitleGap = st::bodyGap,
+        .subtitle = st::body,
+        .subtitleLineHeight = st::bodyLineHeight,
+    };
+    auto *content = new IconTitleBody(style, look.icon, m_announcement.title);
+    content->iconBox()->setObjectName(QStringLiteral("announcementIcon"));
+    content->iconBox()->setFill(look.fill);
+    content->iconBox()->setIconColor(look.ink);
+    content->titleLabel()->setObjectName(QStringLiteral("announcementTitle"));
     if (m_isNew) {
-        badge = new StatusBadge(kNewLabel, Tone::accent);
+        auto *badge = new StatusBadge(kNewLabel, Tone::accent);
         badge->setObjectName(QStringLiteral("newBadge"));
+        content->setTitleBadge(badge);
     }
-    column->addWidget(new TitleRun(title, badge));
-
-    column->addSpacing(kBodyGap);
-    KitLabel *body = makeKitLabel(m_announcement.body, kBodyPx, 400, nullptr, &AppPalette::textMuted);
-    body->setObjectName(QStringLiteral("announcementBody"));
-    body->setLineHeight(kBodyLineHeight);
-    column->addWidget(body);
+    content->setSubtitle(m_announcement.body);
+    content->subtitleLabel()->setObjectName(QStringLiteral("announcementBody"));
 
     if (m_announcement.publishedAt) {
-        column->addSpacing(kDateGap);
-        KitLabel *date = makeKitLabel(formatJalaliDateTime(*m_announcement.publishedAt), kDatePx, 400, nullptr,
+        KitLabel *date = makeKitLabel(formatJalaliDateTime(*m_announcement.publishedAt), st::date, nullptr,
                                       &AppPalette::textFaint);
         date->setObjectName(QStringLiteral("announcementDate"));
-        column->addWidget(date);
+        content->addLine(date, st::dateGap);
     }
-    row->addLayout(column, 1);
     setChild(content);
 }
 

@@ -1,27 +1,24 @@
 #include "contact_card.h"
 
 #include "client/core/open_external_url.h"
+#include "client/core/start_detached.h"
 #include "client/ui/icon_action.h"
 #include "client/ui/icon_box.h"
+#include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
-#include "client/ui/make_kit_label.h"
 #include "client/ui/snackbar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace tarovel {
 
 namespace {
-constexpr int kIconSide = 40;
-constexpr int kIconGap = 12;
-constexpr qreal kTitlePx = 14;
-constexpr int kTitleWeight = 800;
-constexpr qreal kValuePx = 13;
-constexpr int kValueWeight = 400;
+// Under the support page's name, so its logging rules reach the cards too.
+Q_LOGGING_CATEGORY(lcContactCard, "tarovel.shell.support")
+
 constexpr int kValueLines = 2;
 
 const QString kCopyLabel = QStringLiteral("کپی");
@@ -35,56 +32,29 @@ ContactCard::ContactCard(const SupportContact &contact, QWidget *parent)
 {
     setRadius(kRadius);
 
-    auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    const ContactGlyph glyph = contactIcon(m_contact.kind);
-    auto *icon = new IconBox(glyph.icon, kIconSide);
-    icon->setSvgGlyph(glyph.svgResource);
-    icon->setObjectName(QStringLiteral("contactIcon"));
-    row->addWidget(icon, 0, Qt::AlignVCenter);
-    row->addSpacing(kIconGap);
-
-    // A widget rather than a nested layout: the row centres it by its height
-    // for the width, so a value on two lines keeps both.
-    auto *column = new QWidget(body);
-    auto *texts = new QVBoxLayout(column);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(0);
-    KitLabel *title = makeKitLabel(m_contact.label.isEmpty() ? m_contact.value : m_contact.label, kTitlePx,
-                                   kTitleWeight, column);
-    title->setObjectName(QStringLiteral("contactTitle"));
-    texts->addWidget(title);
-    if (!m_contact.value.isEmpty()) {
-        KitLabel *value = makeKitLabel(m_contact.value, kValuePx, kValueWeight, column, &AppPalette::accent);
-        value->setObjectName(QStringLiteral("contactValue"));
-        value->setMaxLines(kValueLines);
+    const IconTitleBodyStyle style{
+        .subtitleColor = paletteSlot(&AppPalette::accent),
+        .subtitleLines = kValueLines,
         // Addresses, handles and numbers read left to right even on this page.
-        value->setLayoutDirection(Qt::LeftToRight);
-        value->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
-        // A short value hugs its text at the start of the column, under the
-        // title; a longer one takes the whole width and wraps. (An alignment
-        // flag on the label would follow its own left-to-right direction.)
-        auto *line = new QHBoxLayout;
-        line->setSpacing(0);
-        line->addWidget(value);
-        line->addStretch(1);
-        texts->addLayout(line);
-    }
-    row->addWidget(column, 1, Qt::AlignVCenter);
-
+        .subtitleDirection = LineDirection::leftToRight,
+    };
+    const ContactGlyph glyph = contactIcon(m_contact.kind);
+    auto *body = new IconTitleBody(style, glyph.icon, m_contact.label.isEmpty() ? m_contact.value : m_contact.label);
+    body->iconBox()->setSvgGlyph(glyph.svgResource);
+    body->iconBox()->setObjectName(QStringLiteral("contactIcon"));
+    body->titleLabel()->setObjectName(QStringLiteral("contactTitle"));
     if (!m_contact.value.isEmpty()) {
+        body->setSubtitle(m_contact.value);
+        body->subtitleLabel()->setObjectName(QStringLiteral("contactValue"));
         auto *copy = new IconAction(Icon::contentCopy, kCopyLabel, body);
         copy->setObjectName(QStringLiteral("copyButton"));
         copy->setAction([this] { copyContactValue(); });
-        row->addWidget(copy, 0, Qt::AlignVCenter);
+        body->addTrailing(copy, 0);
     }
     setChild(body);
 
     if (m_contact.url)
-        setAction([this] { openContactLink(); });
+        setAction([this] { startDetached(openContactLink(), lcContactCard, "opening a contact's link"); });
     else if (!m_contact.value.isEmpty())
         setAction([this] { copyContactValue(); });
     // Nothing to open and nothing to copy: the card is not pressable, so a tap

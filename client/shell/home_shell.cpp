@@ -12,6 +12,7 @@
 #include "client/core/auth_controller.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
+#include "client/core/start_detached.h"
 #include "client/proxy/shell_proxy.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/section_page.h"
@@ -34,16 +35,6 @@ namespace {
 
 // Picked from the menu sheet besides the sections: the sign-out row.
 constexpr int kSignOutChoice = -1;
-
-// Runs a step that reports its own failures; nothing escapes to the event loop.
-QCoro::Task<> runQuietly(std::function<QCoro::Task<>()> step, const char *what)
-{
-    try {
-        co_await step();
-    } catch (...) {
-        qCWarning(lcShell) << what << "failed";
-    }
-}
 
 } // namespace
 
@@ -99,7 +90,8 @@ void HomeShell::buildInterface()
 
     m_rail = new SideRail(m_panel);
     connect(m_rail, &SideRail::sectionTapped, this, &HomeShell::selectSection);
-    connect(m_rail, &SideRail::signOutTapped, this, [this] { signOutFromShell(); });
+    connect(m_rail, &SideRail::signOutTapped, this,
+            [this] { startDetached(signOutFromShell(), lcShell, "signing out from the shell"); });
 
     m_appBar = new ShellAppBar(m_panel);
     connect(m_appBar, &ShellAppBar::menuTapped, this, &HomeShell::openMenuSheet);
@@ -134,7 +126,7 @@ void HomeShell::start()
     // before anyone listens, so neither reset rebuilds anything.
     m_services.inbox.setValue({0, 0});
     m_services.workspace.resetWorkspace();
-    refreshBadges();
+    startDetached(refreshBadges(), lcShell, "refreshing the badges");
     m_inboxLink = connect(&m_services.inbox, &InboxCounts::changed, this, &HomeShell::onShellStateChanged);
     m_tickLink = connect(&m_services.tick, &RefreshTick::changed, this, &HomeShell::startRefreshInboxCounts);
     m_lifecycleLink = connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onAppStateChanged);
@@ -148,8 +140,7 @@ void HomeShell::start()
     });
 
     // Neither is awaited: each reports its own failure.
-    ShellProxy &proxy = m_services.proxy;
-    runQuietly([&proxy] { return proxy.restoreSaved(); }, "restoring the saved proxy");
+    startDetached(m_services.proxy.restoreSaved(), lcShell, "restoring the saved proxy");
     m_authLink = connect(&m_services.auth, &AuthController::changed, this, &HomeShell::onAuthStatusChanged);
     m_updatePrompt->checkForUpdate();
 }
@@ -264,8 +255,7 @@ void HomeShell::ensurePage(int index)
 void HomeShell::selectSection(int index)
 {
     if (index == indexOf(PanelSection::account)) {
-        AuthController &auth = m_services.auth;
-        runQuietly([&auth] { return auth.refreshProfile(); }, "refreshing the profile");
+        startDetached(m_services.auth.refreshProfile(), lcShell, "refreshing the profile");
     }
     if (index == m_section)
         return;
@@ -324,7 +314,7 @@ bool HomeShell::returnToPanel()
 
 void HomeShell::openMenuSheet()
 {
-    runMenuSheet();
+    startDetached(runMenuSheet(), lcShell, "the menu sheet");
 }
 
 QCoro::Task<> HomeShell::runMenuSheet()
@@ -362,7 +352,7 @@ QCoro::Task<> HomeShell::runMenuSheet()
 void HomeShell::runMenuChoice(int choice)
 {
     if (choice == kSignOutChoice) {
-        signOutFromShell();
+        startDetached(signOutFromShell(), lcShell, "signing out from the shell");
         return;
     }
     switch (panelSectionAt(choice)) {
@@ -390,7 +380,7 @@ void HomeShell::runMenuChoice(int choice)
 void HomeShell::startRefreshInboxCounts()
 {
     if (m_services.refreshInboxCounts)
-        runQuietly(m_services.refreshInboxCounts, "refreshing the inbox counts");
+        startDetached(m_services.refreshInboxCounts(), lcShell, "refreshing the inbox counts");
 }
 
 QCoro::Task<> HomeShell::refreshBadges()
@@ -412,7 +402,7 @@ QCoro::Task<> HomeShell::refreshBadges()
 
 void HomeShell::openAnnouncementsPage()
 {
-    runAnnouncementsPage();
+    startDetached(runAnnouncementsPage(), lcShell, "the announcements page");
 }
 
 QCoro::Task<> HomeShell::runAnnouncementsPage()
@@ -425,7 +415,7 @@ QCoro::Task<> HomeShell::runAnnouncementsPage()
     layers->pushPage(page);
     co_await layers->result(page);
     if (self)
-        self->refreshBadges();
+        startDetached(self->refreshBadges(), lcShell, "refreshing the badges");
 }
 
 QCoro::Task<> HomeShell::signOutFromShell()
@@ -462,8 +452,7 @@ void HomeShell::onAppStateChanged(Qt::ApplicationState state)
 
 void HomeShell::onShellResumed()
 {
-    ShellProxy &proxy = m_services.proxy;
-    runQuietly([&proxy] { return proxy.checkHealth(); }, "the proxy health check");
+    startDetached(m_services.proxy.checkHealth(), lcShell, "the proxy health check");
     const QDateTime now = m_services.now();
     if (m_lastResumeRefresh.msecsTo(now) > kResumeRefreshAfterMs) {
         m_lastResumeRefresh = now;

@@ -5,6 +5,7 @@
 #include "client/core/user_profile.h"
 #include "client/ui/fit_label.h"
 #include "client/ui/icon_box.h"
+#include "client/ui/icon_title_body.h"
 #include "client/ui/info_row.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
@@ -22,17 +23,8 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kBrandPadding = 20;
-constexpr int kAvatarSide = 52;
-constexpr qreal kAvatarRadius = 16;
-constexpr qreal kAvatarFillAlpha = 0.16;
-constexpr qreal kAvatarGlyph = 28;
-constexpr int kAvatarGap = 14;
-constexpr qreal kNamePx = 18;
-constexpr int kNameWeight = 900;
-constexpr qreal kSincePx = 12.5;
-constexpr int kSinceWeight = 500;
-constexpr qreal kSinceAlpha = 0.80;
+namespace brandCard = tokens::accountBrandCard;
+
 constexpr int kSectionGap = 14;
 
 constexpr int kTilePadding = 16;
@@ -134,28 +126,28 @@ PageBody *AccountPage::buildBody()
     body->addChild(new PageHeader(QStringLiteral("حساب کاربری"), QStringLiteral("اطلاعات حساب و خلاصهٔ خریدهای شما.")));
 
     auto *brand = new PanelCard(CardVariant::brand);
-    brand->setPadding(kBrandPadding, kBrandPadding);
-    auto *brandRow = new QWidget;
-    auto *row = new QHBoxLayout(brandRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *avatar = new IconBox(Icon::person, kAvatarSide, brandRow);
-    avatar->setFill(fixedColor(withAlpha(Qt::white, kAvatarFillAlpha)));
-    avatar->setIconColor(fixedColor(Qt::white));
-    avatar->setCornerRadius(kAvatarRadius);
-    avatar->setGlyphSize(kAvatarGlyph);
-    row->addWidget(avatar, 0, Qt::AlignVCenter);
-    row->addSpacing(kAvatarGap);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(0);
-    m_name = makeKitLabel(QString(), kNamePx, kNameWeight, brandRow, fixedColor(Qt::white));
+    brand->setPadding(brandCard::padding, brandCard::padding);
+    const IconTitleBodyStyle style{
+        .iconSide = brandCard::avatarSide,
+        .iconRadius = brandCard::avatarRadius,
+        .iconGlyph = brandCard::avatarGlyph,
+        .iconGap = brandCard::avatarGap,
+        // The two lines share the avatar's height rather than sitting centred together.
+        .textAlignment = {},
+        .title = brandCard::name,
+        .titleColor = fixedColor(Qt::white),
+        .subtitle = brandCard::since,
+        .subtitleColor = fixedColor(withAlpha(Qt::white, brandCard::sinceAlpha)),
+    };
+    auto *headline = new IconTitleBody(style, Icon::person, QString());
+    headline->iconBox()->setFill(fixedColor(withAlpha(Qt::white, brandCard::avatarFillAlpha)));
+    headline->iconBox()->setIconColor(fixedColor(Qt::white));
+    headline->setSubtitle(QString());
+    m_name = headline->titleLabel();
     m_name->setObjectName(QStringLiteral("accountName"));
-    m_since = makeKitLabel(QString(), kSincePx, kSinceWeight, brandRow, fixedColor(withAlpha(Qt::white, kSinceAlpha)));
+    m_since = headline->subtitleLabel();
     m_since->setObjectName(QStringLiteral("accountSince"));
-    lines->addWidget(m_name);
-    lines->addWidget(m_since);
-    row->addLayout(lines, 1);
-    brand->setChild(brandRow);
+    brand->setChild(headline);
     body->addChild(brand);
     body->addSpacing(kSectionGap);
 

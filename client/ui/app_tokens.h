@@ -100,6 +100,451 @@ inline constexpr int badgeGap = space::s8;
 inline constexpr int badgeRunGap = space::s6;
 } // namespace iconTitleBody
 
+// What the kit's components share.
+
+// The 1 px lines: card, dialog and quiet-button borders, the app bar's hairline.
+namespace hairline {
+inline constexpr int width = 1;
+} // namespace hairline
+
+// How far below its box a shadow falls and how far it blurs; the colours are the palette's.
+namespace shadow {
+inline constexpr qreal smallOffsetY = 8;
+inline constexpr qreal smallBlur = 20;
+inline constexpr qreal largeOffsetY = 12;
+inline constexpr qreal largeBlur = 24;
+inline constexpr qreal brandGlowOffsetY = 6;
+inline constexpr qreal brandGlowBlur = 14;
+inline constexpr qreal brandCardGlowOffsetY = 16;
+inline constexpr qreal brandCardGlowBlur = 30;
+} // namespace shadow
+
+// The keyboard focus ring of rows and fields.
+namespace focusRing {
+inline constexpr qreal width = 1.5;
+} // namespace focusRing
+
+// The ring a focused button draws inside its edge, in its ink at this alpha.
+namespace buttonFocusRing {
+inline constexpr qreal width = 2;
+inline constexpr qreal alpha = 0.6;
+} // namespace buttonFocusRing
+
+// The white circle that decorates the brand gradient, by the physical left edge.
+namespace brandCircle {
+inline constexpr qreal diameter = 180;
+inline constexpr qreal leftOutside = 50;
+inline constexpr qreal topOutside = 70;
+inline constexpr qreal alpha = 0.08;
+} // namespace brandCircle
+
+// A KitLabel's or a FitLabel's text until it is given a style.
+namespace kitLabel {
+inline constexpr TextStyle text{font::px14, weight::regular};
+inline constexpr qreal lineHeight = 1.5;
+} // namespace kitLabel
+
+// The title over a subtitle of the tappable tiles: action cards and option tiles.
+namespace tileText {
+inline constexpr TextStyle title{font::px14, weight::heavy};
+inline constexpr TextStyle subtitle{font::px12, weight::regular};
+inline constexpr qreal subtitleLineHeight = 1.6;
+} // namespace tileText
+
+// The style sheet's stock widgets.
+namespace textField {
+inline constexpr qreal borderWidth = 1.5;
+inline constexpr int cornerRadius = radius::r16;
+inline constexpr int padV = space::s14;
+inline constexpr int padH = space::s16;
+} // namespace textField
+
+namespace menu {
+inline constexpr int borderWidth = hairline::width;
+inline constexpr int padV = space::s6;
+inline constexpr int itemPadV = space::s8;
+inline constexpr int itemPadH = space::s16;
+inline constexpr int separatorHeight = hairline::width;
+inline constexpr int separatorMargin = space::s4;
+} // namespace menu
+
+namespace toolTip {
+inline constexpr int cornerRadius = 10;
+inline constexpr int padV = space::s6;
+inline constexpr int padH = space::s10;
+inline constexpr qreal textPx = font::px12;
+} // namespace toolTip
+
+namespace scrollBar {
+inline constexpr int thickness = 10;
+inline constexpr int handleRadius = 3;
+inline constexpr int handleMinLength = space::s32;
+inline constexpr int handleMargin = space::s2;
+} // namespace scrollBar
+
+// The window's layers: where dialogs, sheets, snack bars and the toast sit.
+namespace windowLayers {
+inline constexpr int sheetMaxWidth = 640;
+inline constexpr int dialogMaxWidth = 560;
+inline constexpr int dialogInsetH = space::s40;
+inline constexpr int dialogInsetV = space::s24;
+inline constexpr int snackMargin = space::s16;
+inline constexpr int snackMaxWidth = 560;
+// Below the title bar.
+inline constexpr int toastGap = space::s12;
+} // namespace windowLayers
+
+// The bar of a pushed page: its row under the title bar's strip.
+namespace appBar {
+inline constexpr int rowHeight = 60;
+} // namespace appBar
+
+// A pushed page's app bar: the back button, then the title.
+namespace sectionPage {
+inline constexpr int leadingInset = space::s6;
+inline constexpr int titleGap = space::s4;
+inline constexpr int titleInsetWithoutBack = space::s16;
+inline constexpr TextStyle title{font::px16, weight::heavy};
+} // namespace sectionPage
+
+// A page's scrolling column; its cards' shadows fall inside the side and bottom padding.
+namespace pageBody {
+inline constexpr int narrowWidth = 720;
+inline constexpr int wideWidth = 1080;
+inline constexpr int padH = space::s16;
+inline constexpr int padTop = 22;
+inline constexpr int padBottom = space::s28;
+} // namespace pageBody
+
+// The rounded bar in the brand gradient beside a page's or a section's title.
+namespace accentBar {
+inline constexpr int width = 5;
+inline constexpr int minHeight = 22;
+} // namespace accentBar
+
+namespace pageHeader {
+inline constexpr int barMinHeight = 28;
+inline constexpr int barGap = space::s12;
+inline constexpr TextStyle title{font::px21, weight::black};
+inline constexpr qreal titleLineHeight = 1.5;
+inline constexpr int titleGap = space::s2;
+inline constexpr TextStyle subtitle{font::px13_5, weight::regular};
+inline constexpr qreal subtitleLineHeight = 1.75;
+inline constexpr int gapBelow = 22;
+} // namespace pageHeader
+
+namespace sectionHeader {
+inline constexpr int barMinHeight = accentBar::minHeight;
+inline constexpr int barGap = space::s10;
+inline constexpr TextStyle title{font::px17, weight::black};
+inline constexpr qreal lineHeight = 1.6;
+inline constexpr TextStyle subtitle{font::px12_5, weight::regular};
+inline constexpr int actionGap = space::s12;
+inline constexpr int gapBelow = space::s14;
+} // namespace sectionHeader
+
+// The kit's card; the hero radius is the brand cards'.
+namespace panelCard {
+inline constexpr qreal cornerRadius = radius::r20;
+inline constexpr qreal heroRadius = radius::r28;
+inline constexpr int padding = space::s16;
+inline constexpr qreal inkAlpha = 0.10;
+} // namespace panelCard
+
+namespace actionCard {
+inline constexpr int padH = space::s14;
+inline constexpr int padV = space::s12;
+inline constexpr int iconSide = 44;
+inline constexpr int iconGap = space::s12;
+inline constexpr int chevronGap = space::s8;
+} // namespace actionCard
+
+namespace emptyState {
+inline constexpr int padH = space::s24;
+inline constexpr int padV = space::s48;
+inline constexpr int tileSide = 64;
+inline constexpr qreal tileRadius = radius::r20;
+inline constexpr qreal tileIconPx = 28;
+inline constexpr int tileGap = space::s16;
+inline constexpr TextStyle title{font::px15, weight::heavy};
+inline constexpr int titleGap = space::s6;
+inline constexpr TextStyle message{font::px13_5, weight::regular};
+inline constexpr qreal messageLineHeight = 1.8;
+inline constexpr int actionGap = space::s20;
+} // namespace emptyState
+
+// The brand card of offers and invitations, and its white buttons.
+namespace offerCard {
+inline constexpr int padding = space::s20;
+inline constexpr int iconSide = 48;
+inline constexpr qreal iconRadius = radius::r20;
+inline constexpr qreal iconFillAlpha = 0.15;
+inline constexpr qreal iconPx = 24;
+inline constexpr int iconGap = space::s14;
+inline constexpr TextStyle eyebrow{font::px13, weight::bold};
+inline constexpr qreal eyebrowAlpha = 0.80;
+inline constexpr int titleGap = space::s2;
+inline constexpr TextStyle title{font::px18, weight::black};
+inline constexpr int noteGap = space::s6;
+inline constexpr TextStyle quote{font::px13_5, weight::regular};
+inline constexpr qreal quoteAlpha = 0.90;
+inline constexpr qreal quoteLineHeight = 1.8;
+inline constexpr TextStyle footnote{font::px12, weight::regular};
+inline constexpr qreal footnoteAlpha = 0.75;
+inline constexpr int buttonsGap = space::s18;
+inline constexpr int buttonRunGap = space::s8;
+} // namespace offerCard
+
+namespace offerButton {
+inline constexpr int padH = 22;
+inline constexpr int padV = space::s14;
+inline constexpr int minSide = 48;
+inline constexpr qreal cornerRadius = radius::r16;
+inline constexpr qreal labelPx = font::px14;
+inline constexpr qreal labelLineHeight = 1.4;
+inline constexpr int filledWeight = weight::heavy;
+inline constexpr int outlinedWeight = weight::bold;
+inline constexpr qreal outlineAlpha = 0.40;
+inline constexpr qreal hoverAlpha = 0.08;
+inline constexpr qreal pressAlpha = 0.12;
+inline constexpr qreal focusRingInset = 2;
+inline constexpr qreal disabledOpacity = 0.5;
+} // namespace offerButton
+
+// The kit's button in its two sizes.
+namespace panelButton {
+inline constexpr int smHeight = 40;
+inline constexpr qreal smRadius = radius::r12;
+inline constexpr qreal smLabelPx = font::px13;
+inline constexpr int smPadH = space::s14;
+inline constexpr int mdHeight = 48;
+inline constexpr qreal mdRadius = radius::r16;
+inline constexpr qreal mdLabelPx = font::px14;
+inline constexpr int mdPadH = space::s20;
+inline constexpr int gap = space::s8;
+inline constexpr int iconPx = 17;
+inline constexpr int spinnerPx = 16;
+inline constexpr qreal spinnerStroke = 2;
+inline constexpr int labelWeight = weight::heavy;
+inline constexpr qreal labelLineHeight = 1.4;
+// The press ink: white over the filled variants, the label's colour over the quiet one.
+inline constexpr qreal filledPressAlpha = 0.12;
+inline constexpr qreal quietPressAlpha = 0.10;
+inline constexpr qreal focusRingInset = 1;
+inline constexpr qreal disabledOpacity = 0.5;
+} // namespace panelButton
+
+// A square icon button.
+namespace iconAction {
+inline constexpr int minSide = 44;
+inline constexpr qreal cornerRadius = radius::r14;
+inline constexpr int iconPx = 21;
+inline constexpr qreal disabledOpacity = 0.38;
+} // namespace iconAction
+
+namespace optionTile {
+inline constexpr qreal cornerRadius = radius::r16;
+inline constexpr int padH = space::s14;
+inline constexpr int padV = space::s12;
+// Below the tile, outside its tap area.
+inline constexpr int gapBelow = space::s8;
+inline constexpr int iconSide = 38;
+inline constexpr int iconGap = space::s12;
+inline constexpr int trailingGap = space::s10;
+inline constexpr qreal selectedBorderWidth = 1.5;
+inline constexpr qreal inkAlpha = 0.10;
+inline constexpr qreal disabledOpacity = 0.5;
+} // namespace optionTile
+
+namespace iconBox {
+inline constexpr int defaultSide = 40;
+inline constexpr qreal cornerRadius = radius::r12;
+} // namespace iconBox
+
+namespace iconGlyph {
+inline constexpr qreal defaultSize = 24;
+} // namespace iconGlyph
+
+namespace chevronIcon {
+inline constexpr int size = 22;
+} // namespace chevronIcon
+
+namespace appLogo {
+inline constexpr int defaultSize = 34;
+} // namespace appLogo
+
+// A service's logo, or its letter tile.
+namespace serviceLogo {
+inline constexpr int defaultSize = 40;
+inline constexpr qreal cornerRadius = radius::r16;
+// The letters' pixel size as a share of the tile's side.
+inline constexpr qreal letterScale = 0.34;
+inline constexpr int letterWeight = weight::bold;
+} // namespace serviceLogo
+
+namespace loadingSpinner {
+inline constexpr int diameter = 28;
+inline constexpr qreal stroke = 2.6;
+} // namespace loadingSpinner
+
+namespace fieldLabel {
+inline constexpr TextStyle text{font::px13, weight::bold};
+inline constexpr int gapBelow = space::s6;
+} // namespace fieldLabel
+
+namespace infoPanel {
+inline constexpr qreal cornerRadius = radius::r16;
+inline constexpr int padH = space::s16;
+inline constexpr int padV = space::s12;
+inline constexpr int gap = space::s12;
+} // namespace infoPanel
+
+namespace infoRow {
+inline constexpr int padV = space::s12;
+inline constexpr int iconSide = 34;
+inline constexpr int gap = space::s12;
+inline constexpr TextStyle label{font::px13_5, weight::medium};
+inline constexpr TextStyle value{font::px13_5, weight::bold};
+inline constexpr qreal lineHeight = 1.5;
+} // namespace infoRow
+
+namespace labeledValue {
+inline constexpr int iconPx = 16;
+inline constexpr int gap = space::s8;
+inline constexpr TextStyle label{font::px11, weight::bold};
+inline constexpr qreal labelLineHeight = 1.5;
+} // namespace labeledValue
+
+namespace noticeBox {
+inline constexpr qreal cornerRadius = radius::r16;
+inline constexpr int padH = space::s16;
+inline constexpr int padV = space::s14;
+inline constexpr int markPx = 18;
+// Lines the mark up with the first line of text.
+inline constexpr int markTop = 3;
+inline constexpr int markGap = space::s12;
+inline constexpr TextStyle title{font::px13_5, weight::heavy};
+inline constexpr int titleGap = space::s2;
+inline constexpr TextStyle body{font::px13_5, weight::medium};
+inline constexpr int boldWeight = weight::heavy;
+inline constexpr qreal lineHeight = 1.8;
+inline constexpr qreal toneFillAlpha = 0.10;
+} // namespace noticeBox
+
+namespace statusBadge {
+inline constexpr int padH = space::s10;
+inline constexpr int padV = space::s2;
+inline constexpr int dotPx = 6;
+inline constexpr int dotGap = 5;
+inline constexpr int iconPx = 12;
+inline constexpr int iconGap = space::s4;
+inline constexpr TextStyle label{font::px12, weight::bold};
+inline constexpr qreal labelLineHeight = 1.7;
+inline constexpr qreal toneFillAlpha = 0.10;
+} // namespace statusBadge
+
+namespace twoColumnLayout {
+inline constexpr int columnGap = space::s18;
+inline constexpr int childGap = space::s14;
+} // namespace twoColumnLayout
+
+// The centred dialogs' shared surface and texts.
+namespace dialog {
+inline constexpr qreal cornerRadius = radius::r28;
+inline constexpr TextStyle title{font::px18, weight::heavy};
+inline constexpr qreal contentPx = font::px14;
+inline constexpr qreal contentLineHeight = 1.75;
+inline constexpr qreal shadowOffsetY = 6;
+inline constexpr qreal shadowBlur = 18;
+} // namespace dialog
+
+namespace confirmDialog {
+inline constexpr int padding = space::s24;
+inline constexpr int contentGap = space::s16;
+inline constexpr int actionsPad = space::s20;
+inline constexpr int actionsGap = space::s8;
+inline constexpr int minWidth = 320;
+inline constexpr int maxWidth = 560;
+inline constexpr TextStyle message{dialog::contentPx, weight::regular};
+inline constexpr qreal messageLineHeight = 1.85;
+// Beyond the message's advance, so a message that fits stays on one line.
+inline constexpr int widthSlack = 4;
+} // namespace confirmDialog
+
+// The modal bottom sheet: handle, header, then the builder's components.
+namespace panelSheet {
+inline constexpr int preferredWidth = 640;
+inline constexpr int padH = space::s20;
+inline constexpr int padTop = space::s10;
+inline constexpr int padBottom = space::s16;
+inline constexpr int handleGap = space::s16;
+inline constexpr int headerGap = space::s16;
+inline constexpr int iconSide = 40;
+inline constexpr int iconGap = space::s12;
+inline constexpr TextStyle title{font::px17, weight::heavy};
+inline constexpr TextStyle subtitle{font::px13, weight::regular};
+inline constexpr qreal subtitleLineHeight = 1.7;
+} // namespace panelSheet
+
+namespace sheetSurface {
+inline constexpr qreal topRadius = radius::r28;
+} // namespace sheetSurface
+
+namespace sheetHandle {
+inline constexpr qreal width = 40;
+inline constexpr int height = 4;
+} // namespace sheetHandle
+
+namespace blockingLoader {
+inline constexpr int boxSize = 72;
+inline constexpr qreal cornerRadius = radius::r20;
+} // namespace blockingLoader
+
+// The snack bar and the toast; the action's press ink is its text colour at pressAlpha.
+namespace snackbar {
+inline constexpr int cornerRadius = radius::r16;
+inline constexpr int padH = space::s16;
+inline constexpr int padV = space::s14;
+inline constexpr TextStyle text{font::px13_5, weight::medium};
+inline constexpr int maxWidth = 560;
+// Beyond the text's advance, so a text that fits stays on one line.
+inline constexpr int widthSlack = 2;
+inline constexpr int actionGap = space::s8;
+// The action's own padding reaches this far into the bar's.
+inline constexpr int actionOutset = space::s8;
+inline constexpr TextStyle action{font::px13, weight::heavy};
+inline constexpr int actionPadH = space::s12;
+inline constexpr int actionPadV = space::s6;
+inline constexpr int actionMinHeight = 36;
+inline constexpr int actionInsetV = space::s6;
+inline constexpr int actionPressRadius = radius::r12;
+inline constexpr qreal actionPressAlpha = 0.15;
+inline constexpr qreal shadowOffsetY = 3;
+inline constexpr qreal shadowBlur = 10;
+} // namespace snackbar
+
+// The sign-in card: the brand header with its step bars over the step's content.
+namespace signInStepCard {
+inline constexpr qreal cornerRadius = radius::r28;
+inline constexpr int headerPadH = space::s20;
+inline constexpr int headerPadTop = space::s24;
+inline constexpr int headerPadBottom = space::s20;
+inline constexpr TextStyle eyebrow{font::px12_5, weight::bold};
+inline constexpr int eyebrowGap = space::s2;
+inline constexpr TextStyle title{20, weight::black};
+inline constexpr int titleGap = space::s4;
+inline constexpr TextStyle stepText{font::px13_5, weight::regular};
+inline constexpr qreal stepLineHeight = 1.7;
+inline constexpr int barsGap = space::s16;
+inline constexpr int barHeight = 4;
+inline constexpr qreal barGap = space::s6;
+// The alpha of a bar not lit yet.
+inline constexpr qreal barDimAlpha = 0.25;
+inline constexpr int bodyPadH = space::s20;
+inline constexpr int bodyPadTop = space::s20;
+inline constexpr int bodyPadBottom = space::s24;
+} // namespace signInStepCard
+
 // ---- shell ----------------------------------------------------------------
 
 // The shell's 1 px lines: dividers, the rail's edge, the title bar's separator.
@@ -411,6 +856,47 @@ inline constexpr qreal focusRingInset = 1.5;
 
 // ---- proxy page -----------------------------------------------------------
 
+// The page's column: the status card, the notices and the advice over the
+// list of routes.
+namespace proxyPage {
+inline constexpr int blockGap = space::s16; // below each block over the list
+inline constexpr int rowGap = space::s10;
+inline constexpr int spinnerMargin = space::s48; // above and below the loading spinner
+} // namespace proxyPage
+
+// The route advice: its notice over the button of the step it offers.
+namespace proxyAdviceCard {
+inline constexpr int buttonGap = space::s10;
+} // namespace proxyAdviceCard
+
+// One route of the proxy page's list, the direct one or a server. The icon
+// and the title are the kit's (iconTitleBody).
+namespace proxyRouteRow {
+inline constexpr int padH = space::s14;
+inline constexpr int padV = space::s12;
+inline constexpr TextStyle subtitle{font::px12, weight::regular};
+inline constexpr int badgeGap = space::s10;
+inline constexpr qreal borderWidth = 1;
+inline constexpr qreal selectedBorderWidth = 1.5; // the route in use
+} // namespace proxyRouteRow
+
+// One route's latency: the toned badge, or a ring while the run has not
+// reached the route.
+namespace proxyPingBadge {
+inline constexpr int ringDiameter = 16;
+inline constexpr qreal ringStroke = 2;
+} // namespace proxyPingBadge
+
+// The status card's on/off switch: a pill track and a thumb that grows when on.
+namespace proxySwitch {
+inline constexpr int width = 52;
+inline constexpr int height = 32;
+inline constexpr int thumbOnSide = 24;
+inline constexpr int thumbOffSide = 16;
+inline constexpr qreal focusRingWidth = 2;
+inline constexpr qreal focusRingOutset = 2;
+} // namespace proxySwitch
+
 // ---- cards of announcements, support contacts and status --------------------
 
 // One announcement: its kind's tile, the title with a "new" badge, the body
@@ -460,14 +946,6 @@ inline constexpr int ringDiameter = 18;
 inline constexpr qreal ringStroke = 2;
 inline constexpr int switchGap = space::s12;
 } // namespace proxyStatusCard
-
-// One route of the proxy page's list, the direct one or a server.
-namespace proxyRouteRow {
-inline constexpr int padH = space::s14;
-inline constexpr int padV = space::s12;
-inline constexpr TextStyle subtitle{font::px12, weight::regular};
-inline constexpr int badgeGap = space::s10;
-} // namespace proxyRouteRow
 
 // ---- long lists -------------------------------------------------------------
 
