@@ -1,5 +1,6 @@
 #include "client/proxy/proxy_advice_card.h"
 
+#include "client/ui/app_tokens.h"
 #include "client/ui/notice_box.h"
 #include "client/ui/panel_button.h"
 
@@ -8,7 +9,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kButtonGap = 10;
+namespace st = tokens::proxyAdviceCard;
 } // namespace
 
 ProxyAdviceCard::ProxyAdviceCard(QWidget *parent)
@@ -22,7 +23,7 @@ ProxyAdviceCard::ProxyAdviceCard(QWidget *parent)
     column->setSpacing(0);
     m_notice->setObjectName(QStringLiteral("adviceNotice"));
     column->addWidget(m_notice);
-    m_gap->setFixedHeight(kButtonGap);
+    m_gap->setFixedHeight(st::buttonGap);
     column->addWidget(m_gap);
     m_button->setObjectName(QStringLiteral("adviceButton"));
     m_button->setExpand(true);

@@ -1,6 +1,7 @@
 #include "client/proxy/proxy_ping_badge.h"
 
 #include "client/core/persian_format.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/status_badge.h"
 
@@ -9,8 +10,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kRingDiameter = 16;
-constexpr qreal kRingStroke = 2;
+namespace st = tokens::proxyPingBadge;
 
 const QString kNoAnswerText = QStringLiteral("بی\u200cپاسخ");
 const QString kNotMeasuredText = QStringLiteral("—");
@@ -21,8 +21,8 @@ ProxyPingBadge::ProxyPingBadge(QWidget *parent)
     , m_badge(new StatusBadge(kNotMeasuredText, Tone::neutral, this))
     , m_ring(new LoadingSpinner(this))
 {
-    m_ring->setDiameter(kRingDiameter);
-    m_ring->setStrokeWidth(kRingStroke);
+    m_ring->setDiameter(st::ringDiameter);
+    m_ring->setStrokeWidth(st::ringStroke);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -1,77 +1,46 @@
 #include "client/proxy/proxy_route_row.h"
 
 #include "client/proxy/proxy_ping_badge.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/icon_box.h"
+#include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
-#include "client/ui/make_kit_label.h"
-
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace tarovel {
 
 namespace {
-constexpr int kIconSide = 40;
-constexpr int kIconGap = 12;
-constexpr int kBadgeGap = 10;
-constexpr int kPadH = 14;
-constexpr int kPadV = 12;
-constexpr qreal kTitlePx = 14;
-constexpr int kTitleWeight = 800;
-constexpr qreal kSubtitlePx = 12;
-constexpr int kSubtitleWeight = 400;
-
-// A Latin server name is laid out left to right, so a cut one ends in its
-// ellipsis instead of wearing it in front; it still sits at the row's start.
-void followTextDirection(KitLabel *label)
-{
-    if (label->text().isRightToLeft())
-        return;
-    label->setLayoutDirection(Qt::LeftToRight);
-    const Qt::Alignment start = QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
-    label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignTop);
-}
+namespace st = tokens::proxyRouteRow;
 } // namespace
 
 ProxyRouteRow::ProxyRouteRow(Icon icon, const QString &key, const QString &title, const QString &subtitle,
                              QWidget *parent)
     : PanelCard(CardVariant::normal, parent)
     , m_key(key)
-    , m_icon(new IconBox(icon, kIconSide))
     , m_badge(new ProxyPingBadge)
 {
-    setPadding(QMargins(kPadH, kPadV, kPadH, kPadV));
+    setPadding(QMargins(st::padH, st::padV, st::padH, st::padV));
 
-    auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    // Both lines are cut, never wrapped: every row keeps one height. A Latin
+    // server name reads left to right, so a cut one ends in its ellipsis.
+    const IconTitleBodyStyle style{
+        .titleLines = 1,
+        .titleDirection = LineDirection::byText,
+        .subtitle = st::subtitle,
+        .subtitleLines = 1,
+        .subtitleDirection = LineDirection::byText,
+    };
+    auto *body = new IconTitleBody(style, icon, title);
+    m_icon = body->iconBox();
     m_icon->setObjectName(QStringLiteral("routeIcon"));
-    row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    row->addSpacing(kIconGap);
-
-    auto *column = new QWidget(body);
-    auto *texts = new QVBoxLayout(column);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(0);
-    m_title = makeKitLabel(title, kTitlePx, kTitleWeight, column);
+    m_title = body->titleLabel();
     m_title->setObjectName(QStringLiteral("routeTitle"));
-    // A long server name is cut, never wrapped: every row keeps one height.
-    m_title->setMaxLines(1);
-    followTextDirection(m_title);
-    texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        m_subtitle = makeKitLabel(subtitle, kSubtitlePx, kSubtitleWeight, column, &AppPalette::textMuted);
+        body->setSubtitle(subtitle);
+        m_subtitle = body->subtitleLabel();
         m_subtitle->setObjectName(QStringLiteral("routeSubtitle"));
-        m_subtitle->setMaxLines(1);
-        followTextDirection(m_subtitle);
-        texts->addWidget(m_subtitle);
     }
-    row->addWidget(column, 1, Qt::AlignVCenter);
-    row->addSpacing(kBadgeGap);
     m_badge->setObjectName(QStringLiteral("routeBadge"));
-    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    body->addTrailing(m_badge, st::badgeGap);
     setChild(body);
 
     applySelectedLook();
@@ -98,7 +67,7 @@ void ProxyRouteRow::setSelected(bool selected)
 void ProxyRouteRow::applySelectedLook()
 {
     setBorderColor(m_selected ? paletteSlot(&AppPalette::accent) : PaletteColor());
-    setBorderWidth(m_selected ? kSelectedBorder : kBorder);
+    setBorderWidth(m_selected ? st::selectedBorderWidth : st::borderWidth);
     m_icon->setFill(m_selected ? PaletteColor() : paletteSlot(&AppPalette::surfaceMuted));
     m_icon->setIconColor(m_selected ? PaletteColor() : paletteSlot(&AppPalette::textMuted));
     m_icon->update();

@@ -21,9 +21,6 @@ class ProxyRouteRow : public PanelCard
 {
     Q_OBJECT
 public:
-    static constexpr qreal kSelectedBorder = 1.5;
-    static constexpr qreal kBorder = 1;
-
     // key: the route's key in the latency figures.
     ProxyRouteRow(Icon icon, const QString &key, const QString &title, const QString &subtitle = {},
                   QWidget *parent = nullptr);

@@ -1,12 +1,14 @@
 #include "client/proxy/proxy_screen.h"
 
 #include "client/core/api_error.h"
+#include "client/core/start_detached.h"
 #include "client/proxy/proxy_advice_card.h"
 #include "client/proxy/proxy_api.h"
 #include "client/proxy/proxy_controller.h"
 #include "client/proxy/proxy_route_advice.h"
 #include "client/proxy/proxy_route_row.h"
 #include "client/proxy/proxy_status_card.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/notice_box.h"
@@ -31,9 +33,8 @@ namespace {
 // What the page did, never a server's link or configuration (it has none).
 Q_LOGGING_CATEGORY(lcProxyScreen, "tarovel.proxy.screen")
 
-constexpr int kBlockGap = 16;
-constexpr int kRowGap = 10;
-constexpr int kSpinnerMargin = 48;
+namespace st = tokens::proxyPage;
+
 // A server without a figure sorts after every measured one.
 constexpr int kUnmeasuredRank = 1073741824;
 
@@ -51,21 +52,8 @@ const QString kEmptyMessage = QStringLiteral("فعلاً سروری برای ا�
 const QString kDirectTitle = QStringLiteral("اتصالِ مستقیم");
 const QString kDirectSubtitle = QStringLiteral("بدونِ پروکسی");
 
-// Started without waiting from a button or a switch: a failure has already
-// shown in the controller's state, and must not reach the event loop.
-void runQuietly(QCoro::Task<> task, const char *what)
-{
-    [](QCoro::Task<> running, const char *name) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-            qCWarning(lcProxyScreen) << name << "failed";
-        }
-    }(std::move(task), what);
-}
-
 // The block with its gap below, so a hidden block leaves no gap.
-QWidget *spacedBlock(QWidget *child, int gapBelow = kBlockGap)
+QWidget *spacedBlock(QWidget *child, int gapBelow = st::blockGap)
 {
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
@@ -137,7 +125,7 @@ ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *p
 
     m_loadingBlock->setObjectName(QStringLiteral("loadingBlock"));
     auto *spinnerColumn = new QVBoxLayout(m_loadingBlock);
-    spinnerColumn->setContentsMargins(0, kSpinnerMargin, 0, kSpinnerMargin);
+    spinnerColumn->setContentsMargins(0, st::spinnerMargin, 0, st::spinnerMargin);
     spinnerColumn->addWidget(new LoadingSpinner, 0, Qt::AlignHCenter);
     m_body->addChild(m_loadingBlock);
     m_loadErrorNotice->setObjectName(QStringLiteral("loadErrorNotice"));
@@ -148,7 +136,7 @@ ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *p
     m_rows->setObjectName(QStringLiteral("routeList"));
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(kRowGap);
+    rows->setSpacing(st::rowGap);
     m_directRow->setObjectName(QStringLiteral("directRow"));
     rows->addWidget(m_directRow);
     m_rowsByKey.insert(kDirectRouteKey, m_directRow);
@@ -156,7 +144,7 @@ ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *p
     m_body->column()->addStretch(1);
 
     QObject::connect(m_status, &ProxyStatusCard::switchRequested, this,
-                     [this](bool on) { runQuietly(onSwitchChanged(on), "switching the proxy"); });
+                     [this](bool on) { startDetached(onSwitchChanged(on), lcProxyScreen, "switching the proxy"); });
     QObject::connect(m_advice, &ProxyAdviceCard::switchOffRequested, this, [this] { switchOff(); });
     QObject::connect(m_advice, &ProxyAdviceCard::connectRequested, this,
                      [this](const ProxyServer &server) { connectThrough(server); });
@@ -258,12 +246,12 @@ QCoro::Task<> ProxyScreen::onSwitchChanged(bool on)
 
 void ProxyScreen::switchOff()
 {
-    runQuietly(m_controller.disconnect(false), "switching the proxy off");
+    startDetached(m_controller.disconnect(false), lcProxyScreen, "switching the proxy off");
 }
 
 void ProxyScreen::connectThrough(const ProxyServer &server)
 {
-    runQuietly(m_controller.connect(server), "connecting through a server");
+    startDetached(m_controller.connect(server), lcProxyScreen, "connecting through a server");
 }
 
 void ProxyScreen::sortServersByLatency()
@@ -315,8 +303,12 @@ void ProxyScreen::syncServerRows()
     if (rows != m_serverRows) {
         for (ProxyRouteRow *row : std::as_const(rows))
             layout->removeWidget(row);
-        for (ProxyRouteRow *row : std::as_const(rows))
+        for (ProxyRouteRow *row : std::as_const(rows)) {
             layout->addWidget(row);
+            // Stacked in list order, as rows made afresh would be: each row's
+            // shadow (which follows it) then falls over the row above.
+            row->raise();
+        }
         m_serverRows = std::move(rows);
     }
     m_rowServers = m_servers;

@@ -1,6 +1,7 @@
 #include "client/proxy/proxy_switch.h"
 
 #include "client/ui/app_palette.h"
+#include "client/ui/app_tokens.h"
 #include "client/ui/tone.h"
 
 #include <QEvent>
@@ -9,8 +10,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kThumbOn = 24;
-constexpr int kThumbOff = 16;
+namespace st = tokens::proxySwitch;
 constexpr int kAnimationMs = 160;
 constexpr qreal kDisabledOpacity = 0.5;
 // The switch keeps the brand's own violet when on, also in the dark look.
@@ -48,7 +48,7 @@ void ProxySwitch::setOn(bool on)
 
 QSize ProxySwitch::sizeHint() const
 {
-    return QSize(kWidth, kHeight);
+    return QSize(st::width, st::height);
 }
 
 void ProxySwitch::changeEvent(QEvent *event)
@@ -78,8 +78,8 @@ void ProxySwitch::paintEvent(QPaintEvent *)
     const qreal position =
         m_position.state() == QAbstractAnimation::Running ? m_position.currentValue().toReal() : (on ? 1.0 : 0.0);
 
-    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated((width() - kWidth) / 2.0,
-                                                                  (height() - kHeight) / 2.0);
+    const QRectF track = QRectF(0, 0, st::width, st::height).translated((width() - st::width) / 2.0,
+                                                                        (height() - st::height) / 2.0);
     QColor trackColour;
     if (!isEnabled())
         trackColour = pal.track;
@@ -89,11 +89,11 @@ void ProxySwitch::paintEvent(QPaintEvent *)
         trackColour = pal.isDark ? pal.track : pal.outline;
     p.setPen(Qt::NoPen);
     p.setBrush(trackColour);
-    p.drawRoundedRect(track, kHeight / 2.0, kHeight / 2.0);
+    p.drawRoundedRect(track, st::height / 2.0, st::height / 2.0);
 
     // The "on" end is the trailing one: the right in left-to-right, the left here.
-    const qreal diameter = kThumbOff + (kThumbOn - kThumbOff) * position;
-    const qreal inset = (kHeight - kThumbOn) / 2.0 + kThumbOn / 2.0;
+    const qreal diameter = st::thumbOffSide + (st::thumbOnSide - st::thumbOffSide) * position;
+    const qreal inset = (st::height - st::thumbOnSide) / 2.0 + st::thumbOnSide / 2.0;
     const qreal travel = track.width() - 2 * inset;
     const qreal fromLeading = inset + travel * position;
     const qreal centreX = isRightToLeft() ? track.right() - fromLeading : track.left() + fromLeading;
@@ -102,10 +102,11 @@ void ProxySwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(QPointF(centreX, track.center().y()), diameter / 2.0, diameter / 2.0);
 
     if (hasFocus()) {
-        QPen ring(withAlpha(pal.accent, 0.5), 2);
+        constexpr qreal out = st::focusRingOutset;
+        QPen ring(withAlpha(pal.accent, 0.5), st::focusRingWidth);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kHeight / 2.0 + 2, kHeight / 2.0 + 2);
+        p.drawRoundedRect(track.adjusted(-out, -out, out, out), st::height / 2.0 + out, st::height / 2.0 + out);
     }
 }
 

@@ -12,9 +12,6 @@ class ProxySwitch : public QAbstractButton
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 52;
-    static constexpr int kHeight = 32;
-
     explicit ProxySwitch(QWidget *parent = nullptr);
 
     void setOn(bool on);
