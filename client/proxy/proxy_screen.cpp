@@ -148,7 +148,8 @@ ProxyScreen::ProxyScreen(ProxyController &controller, ApiClient &api, QWidget *p
     QObject::connect(m_advice, &ProxyAdviceCard::switchOffRequested, this, [this] { switchOff(); });
     QObject::connect(m_advice, &ProxyAdviceCard::connectRequested, this,
                      [this](const ProxyServer &server) { connectThrough(server); });
-    QObject::connect(m_body, &PageBody::refreshRequested, this, [this] { loadServers(); });
+    QObject::connect(m_body, &PageBody::refreshRequested, this,
+                     [this] { startDetached(loadServers(), lcProxyScreen, "loading the servers"); });
     // Every change of the connection or of the figures shows at once.
     QObject::connect(&m_controller, &ProxyController::changed, this, &ProxyScreen::refresh);
 
@@ -163,7 +164,7 @@ void ProxyScreen::showEvent(QShowEvent *event)
     // Each visit (the section selected again, the page on top again) reads the
     // list anew; a window coming back from the task bar is no visit.
     if (!event->spontaneous())
-        loadServers();
+        startDetached(loadServers(), lcProxyScreen, "loading the servers");
 }
 
 QCoro::Task<> ProxyScreen::loadServers()
@@ -199,7 +200,7 @@ QCoro::Task<> ProxyScreen::loadServers()
     m_servers = std::move(list);
     m_rowsStale = true;
     refresh();
-    pingServers(true);
+    startDetached(pingServers(true), lcProxyScreen, "pinging the servers");
 }
 
 QCoro::Task<> ProxyScreen::pingServers(bool onlyIfStale)
@@ -416,7 +417,7 @@ void ProxyScreen::refresh()
     if (m_servers.isEmpty())
         m_pingButton->clearAction();
     else if (!m_pingButton->hasAction())
-        m_pingButton->setAction([this] { pingServers(false); });
+        m_pingButton->setAction([this] { startDetached(pingServers(false), lcProxyScreen, "pinging the servers"); });
 
     const bool showRows = !m_loading && !m_loadError && !m_servers.isEmpty();
     m_loadingBlock->setVisible(m_loading);

@@ -3,6 +3,7 @@
 #include "announcement_card.h"
 
 #include "client/core/api_error.h"
+#include "client/core/start_detached.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
@@ -59,9 +60,10 @@ AnnouncementsScreen::AnnouncementsScreen(ApiClient &api, std::function<void()> o
     layout->addWidget(m_page);
     m_body->addChild(new PageHeader(kTitle, kSubtitle));
 
-    connectPageRefresh(this, m_body, [this] { loadAnnouncements(); });
+    connectPageRefresh(this, m_body,
+                       [this] { startDetached(loadAnnouncements(), lcAnnouncements, "loading the announcements"); });
 
-    loadAnnouncements();
+    startDetached(loadAnnouncements(), lcAnnouncements, "loading the announcements");
 }
 
 AnnouncementsScreen::~AnnouncementsScreen() = default;
@@ -99,7 +101,7 @@ QCoro::Task<> AnnouncementsScreen::loadAnnouncements()
     m_loading = false;
     rebuild();
     if (feed)
-        markShownAnnouncementsRead();
+        startDetached(markShownAnnouncementsRead(), lcAnnouncements, "marking the announcements read");
 }
 
 QCoro::Task<> AnnouncementsScreen::markShownAnnouncementsRead()
@@ -140,7 +142,9 @@ QWidget *AnnouncementsScreen::buildContent()
     if (m_loading)
         return makeSpinnerBlock();
     if (m_error)
-        return new ErrorState(*m_error, [this] { loadAnnouncements(); });
+        return new ErrorState(*m_error, [this] {
+            startDetached(loadAnnouncements(), lcAnnouncements, "loading the announcements");
+        });
     if (m_items.isEmpty())
         return new EmptyState(Icon::campaign, kEmptyTitle, kEmptyMessage);
 

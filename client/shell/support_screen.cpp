@@ -3,6 +3,7 @@
 #include "contact_card.h"
 
 #include "client/core/api_error.h"
+#include "client/core/start_detached.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
@@ -44,9 +45,10 @@ SupportScreen::SupportScreen(ApiClient &api, QWidget *parent)
     layout->addWidget(m_body, 1);
     m_body->addChild(new PageHeader(kTitle, kSubtitle));
 
-    connectPageRefresh(this, m_body, [this] { loadSupportContacts(); });
+    connectPageRefresh(this, m_body,
+                       [this] { startDetached(loadSupportContacts(), lcSupport, "loading the support contacts"); });
 
-    loadSupportContacts();
+    startDetached(loadSupportContacts(), lcSupport, "loading the support contacts");
 }
 
 SupportScreen::~SupportScreen() = default;
@@ -103,7 +105,9 @@ void SupportScreen::rebuild()
 QWidget *SupportScreen::buildContent()
 {
     if (m_error)
-        return new ErrorState(*m_error, [this] { loadSupportContacts(); });
+        return new ErrorState(*m_error, [this] {
+            startDetached(loadSupportContacts(), lcSupport, "loading the support contacts");
+        });
     if (m_contacts.isEmpty())
         return new EmptyState(Icon::contactSupport, kEmptyTitle, kEmptyMessage);
 

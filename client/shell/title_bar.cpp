@@ -7,6 +7,7 @@
 #include "client/shell/window_chrome.h"
 #include "client/shell/window_drag_area.h"
 #include "client/shell/workspace_switch.h"
+#include "client/core/start_detached.h"
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/icons.h"
@@ -18,12 +19,15 @@
 #include "engine/channels.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QWindow>
 
 namespace tarovel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTitleBar, "tarovel.shell.chrome")
 
 namespace window = engine::channels::window;
 
@@ -92,7 +96,8 @@ TitleBar::TitleBar(WindowChrome &chrome, WorkspaceController &workspace, ThemeCo
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_chrome.send(window::kClose); });
     connect(m_maximize, &QAbstractButton::clicked, this, [this] { m_chrome.toggleMaximize(); });
     connect(m_minimize, &QAbstractButton::clicked, this, [this] { m_chrome.send(window::kMinimize); });
-    connect(m_theme, &QAbstractButton::clicked, this, [this] { m_themeController.toggle(); });
+    connect(m_theme, &QAbstractButton::clicked, this,
+            [this] { startDetached(m_themeController.toggle(), lcTitleBar, "switching the theme"); });
 
     // The shell's callbacks are read when tapped, so a later publication
     // with new callbacks but the same look still takes effect.

@@ -2,12 +2,16 @@
 
 #include "client/core/api_client.h"
 #include "client/core/open_external_url.h"
+#include "client/core/start_detached.h"
 #include "client/shell/update_checker.h"
 #include "client/ui/confirm_dialog.h"
 #include "client/ui/window_layers.h"
 #include "client/workspace/workspace_controller.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcUpdatePrompt, "tarovel.shell.update")
 
 namespace tarovel {
 
@@ -22,7 +26,7 @@ UpdatePrompt::UpdatePrompt(UpdateChecker &checker, WorkspaceController &workspac
 void UpdatePrompt::checkForUpdate()
 {
     // Started, never awaited: it holds only what it checks after the wait.
-    awaitCheck();
+    startDetached(awaitCheck(), lcUpdatePrompt, "the update check");
 }
 
 QCoro::Task<> UpdatePrompt::awaitCheck()
@@ -57,7 +61,9 @@ void UpdatePrompt::maybePrompt()
         return;
     m_scheduled = true;
     // After the frame that made the shell current, with the version of this moment.
-    QTimer::singleShot(0, this, [this, version = *latest] { showPrompt(version); });
+    QTimer::singleShot(0, this, [this, version = *latest] {
+        startDetached(showPrompt(version), lcUpdatePrompt, "the update prompt");
+    });
 }
 
 QCoro::Task<> UpdatePrompt::showPrompt(QString version)

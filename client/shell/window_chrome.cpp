@@ -1,5 +1,6 @@
 #include "client/shell/window_chrome.h"
 
+#include "client/core/start_detached.h"
 #include "engine/channels.h"
 #include "engine/method_channel.h"
 
@@ -83,7 +84,7 @@ QCoro::Task<> WindowChrome::invoke(QString method)
 
 void WindowChrome::send(const QString &method)
 {
-    invoke(method);
+    startDetached(invoke(method), lcChrome, "a call to the host");
 }
 
 void WindowChrome::toggleMaximize()

@@ -3,6 +3,7 @@
 #include "client/core/api_error.h"
 #include "client/core/auth_controller.h"
 #include "client/core/last_seen_format.h"
+#include "client/core/start_detached.h"
 
 #include "client/ui/app_palette.h"
 #include "client/ui/app_tokens.h"
@@ -15,6 +16,7 @@
 #include "client/ui/window_layers.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 namespace tarovel {
 
 namespace {
+Q_LOGGING_CATEGORY(lcDeviceLimit, "tarovel.signin")
 namespace st = tokens::deviceLimitDialog;
 } // namespace
 
@@ -194,7 +197,7 @@ void DeviceLimitDialog::setBusy(bool busy)
         if (busy)
             button->clearAction();
         else
-            button->setAction([this, id = id] { freeDevice(id); });
+            button->setAction([this, id = id] { startDetached(freeDevice(id), lcDeviceLimit, "freeing a device"); });
     }
     if (busy)
         m_cancel->clearAction();

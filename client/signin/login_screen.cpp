@@ -4,6 +4,7 @@
 #include "client/core/auth_controller.h"
 #include "device_limit_dialog.h"
 #include "client/core/persian_format.h"
+#include "client/core/start_detached.h"
 
 #include "client/ui/app_palette.h"
 #include "client/ui/app_logo.h"
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +37,8 @@
 namespace tarovel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLogin, "tarovel.signin")
 
 namespace st = tokens::login;
 namespace signIn = tokens::signInPage;
@@ -183,7 +187,8 @@ LoginScreen::LoginScreen(AuthController &auth, VpnCheck vpn, QWidget *parent)
     m_resendTimer.setInterval(kResendTickInterval);
     connect(&m_resendTimer, &QTimer::timeout, this, &LoginScreen::resendTick);
     m_vpnTimer.setInterval(kVpnPollInterval);
-    connect(&m_vpnTimer, &QTimer::timeout, this, [this] { refreshVpnFlag(); });
+    connect(&m_vpnTimer, &QTimer::timeout, this,
+            [this] { startDetached(refreshVpnFlag(), lcLogin, "checking the VPN"); });
 
     buildUi();
     connect(&m_auth, &AuthController::changed, this, &LoginScreen::updateUi);
@@ -240,7 +245,7 @@ void LoginScreen::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    refreshVpnFlag();
+    startDetached(refreshVpnFlag(), lcLogin, "checking the VPN");
     m_vpnTimer.start();
 }
 
@@ -469,7 +474,7 @@ void LoginScreen::onCodeChanged()
 {
     if (m_codeField->text().trimmed().size() == kCodeLength && !m_busy) {
         m_codeField->clearFocus();
-        submitCode();
+        startDetached(submitCode(), lcLogin, "submitting the code");
     }
 }
 
@@ -566,7 +571,7 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     });
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy)
-            submitPassword();
+            startDetached(submitPassword(), lcLogin, "signing in with the password");
     });
     pv->addWidget(m_passwordField);
     v->addWidget(m_passwordBlock);
@@ -630,7 +635,7 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     m_resend->setObjectName(QStringLiteral("resendButton"));
     connect(m_resend, &QAbstractButton::clicked, this, [this] {
         if (m_resendSeconds < 1 && !m_busy)
-            sendCode();
+            startDetached(sendCode(), lcLogin, "sending the code");
     });
     v->addWidget(m_resend, 0, Qt::AlignHCenter);
     return step;
@@ -661,7 +666,7 @@ QWidget *LoginScreen::buildVpnNotice(QWidget *parent)
     m_vpnRecheck = makePrimaryButton(QStringLiteral("خاموش کردم، بررسی کن"), box);
     m_vpnRecheck->setObjectName(QStringLiteral("vpnRecheck"));
     m_vpnRecheck->setIcon(Icon::refresh);
-    m_vpnRecheck->setAction([this] { refreshVpnFlag(); });
+    m_vpnRecheck->setAction([this] { startDetached(refreshVpnFlag(), lcLogin, "checking the VPN"); });
     v->addWidget(m_vpnRecheck);
     return box;
 }
@@ -704,14 +709,14 @@ void LoginScreen::updateUi()
         if (m_busy)
             return;
         if (m_passwordMode)
-            submitPassword();
+            startDetached(submitPassword(), lcLogin, "signing in with the password");
         else
-            sendCode();
+            startDetached(sendCode(), lcLogin, "sending the code");
     });
     m_codeSubmit->setLoading(m_busy);
     m_codeSubmit->setAction([this] {
         if (!m_busy)
-            submitCode();
+            startDetached(submitCode(), lcLogin, "submitting the code");
     });
     m_modeToggle->setText(m_passwordMode ? QStringLiteral("ورود با کد پیامکی") : QStringLiteral("ورود با رمز عبور"));
     m_modeToggle->setEnabled(!m_busy);

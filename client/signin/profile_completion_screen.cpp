@@ -4,6 +4,7 @@
 #include "client/core/auth_controller.h"
 #include "messenger_chooser.h"
 #include "client/core/profile_api.h"
+#include "client/core/start_detached.h"
 
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,6 +32,8 @@
 namespace tarovel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcProfileCompletion, "tarovel.signin")
 
 namespace st = tokens::profileCompletion;
 namespace signIn = tokens::signInPage;
@@ -200,18 +204,20 @@ void ProfileCompletionScreen::buildForm(QWidget *form)
     m_saveButton->setIcon(form->isRightToLeft() ? Icon::arrowBack : Icon::arrowForward);
     m_saveButton->setIconAfter(true);
     m_saveButton->setExpand(true);
-    m_saveButton->setAction([this] { saveProfile(); });
+    m_saveButton->setAction([this] { startDetached(saveProfile(), lcProfileCompletion, "saving the profile"); });
     rows->addWidget(m_saveButton);
 
     rows->addSpacing(st::signOutGap);
     m_signOutButton = new PanelButton(QStringLiteral("خروج"), PanelButtonVariant::quiet, PanelButtonSize::sm, form);
     m_signOutButton->setObjectName(QStringLiteral("signOutButton"));
     // Stays available while a save runs; that save's result is then dropped.
-    m_signOutButton->setAction([auth = &m_auth] { auth->signOut(); });
+    m_signOutButton->setAction(
+        [auth = &m_auth] { startDetached(auth->signOut(), lcProfileCompletion, "signing out from the profile form"); });
     rows->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
 
     for (QLineEdit *field : {m_firstName, m_lastName, m_contactId})
-        connect(field, &QLineEdit::returnPressed, this, [this] { saveProfile(); });
+        connect(field, &QLineEdit::returnPressed, this,
+                [this] { startDetached(saveProfile(), lcProfileCompletion, "saving the profile"); });
 }
 
 void ProfileCompletionScreen::chooseMessenger(const QString &value)

@@ -3,6 +3,7 @@
 #include "app_palette.h"
 
 #include "client/core/settings_store.h"
+#include "client/core/start_detached.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -16,7 +17,7 @@ namespace tarovel {
 ThemeController::ThemeController(SettingsStore &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
-    load();
+    startDetached(load(), lcTheme, "reading the theme mode");
 }
 
 ThemeController &ThemeController::instance()
