@@ -13,18 +13,22 @@ constexpr QSize kMinimumSize(420, 600);
 
 // Thin enough not to cover content, wide enough to hit.
 constexpr int kEdgeZone = 5;
-// Along each edge, this far from a bottom corner resizes both ways.
+// Along each edge, this far from a corner resizes both ways.
 constexpr int kCornerZone = 14;
-// The side edges start below the title bar, whose caption buttons reach the
-// left edge.
+// The left edge starts below the title bar, whose close button holds the
+// top-left corner. The bar's right end is bare drag area, so the right edge
+// and the top-right corner reach the top.
 constexpr int kTitleBarHeight = 38;
 
 Qt::CursorShape cursorFor(Qt::Edges edges)
 {
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
-    const bool vertical = edges & Qt::BottomEdge;
-    if (horizontal && vertical)
-        return (edges & Qt::LeftEdge) ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        // Bottom-left and top-right share the rising diagonal.
+        const bool rising = bool(edges & Qt::LeftEdge) == bool(edges & Qt::BottomEdge);
+        return rising ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
+    }
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
 } // namespace
@@ -49,24 +53,35 @@ Qt::Edges HostWindow::resizeEdgesAt(const QPoint &pos) const
         return {};
     const int w = width();
     const int h = height();
-    if (pos.x() < 0 || pos.y() < kTitleBarHeight || pos.x() >= w || pos.y() >= h)
+    if (pos.x() < 0 || pos.y() < 0 || pos.x() >= w || pos.y() >= h)
         return {};
+    const bool nearLeft = pos.x() < kCornerZone;
+    const bool nearRight = pos.x() >= w - kCornerZone;
+    const bool nearTop = pos.y() < kCornerZone;
+    const bool nearBottom = pos.y() >= h - kCornerZone;
 
     Qt::Edges edges;
-    if (pos.x() < kEdgeZone)
+    if (pos.x() < kEdgeZone && pos.y() >= kTitleBarHeight)
         edges |= Qt::LeftEdge;
     else if (pos.x() >= w - kEdgeZone)
         edges |= Qt::RightEdge;
     if (pos.y() >= h - kEdgeZone)
         edges |= Qt::BottomEdge;
+    // The rest of the top edge is the title bar's resize strip.
+    else if (pos.y() < kEdgeZone && nearRight)
+        edges |= Qt::TopEdge;
 
-    if (edges & Qt::BottomEdge) {
-        if (pos.x() < kCornerZone)
-            edges |= Qt::LeftEdge;
-        else if (pos.x() >= w - kCornerZone)
+    if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        if (nearBottom)
+            edges |= Qt::BottomEdge;
+        else if (nearTop)
+            edges |= Qt::TopEdge;
+    }
+    if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        if (nearRight)
             edges |= Qt::RightEdge;
-    } else if (edges && pos.y() >= h - kCornerZone) {
-        edges |= Qt::BottomEdge;
+        else if (nearLeft)
+            edges |= Qt::LeftEdge;
     }
     return edges;
 }

@@ -6,7 +6,7 @@ namespace host {
 
 // The one top-level window; the client builds its root widget into it. It has
 // no system frame: the client draws the title bar, and the window itself
-// offers resizing from its side and bottom edges.
+// offers resizing from its side and bottom edges and its top-right corner.
 class HostWindow : public QWidget
 {
     Q_OBJECT
@@ -15,9 +15,11 @@ public:
     explicit HostWindow(QWidget *parent = nullptr);
     ~HostWindow() override;
 
-    // The edges a press at pos (in window coordinates) resizes. Never the top
-    // edge, which belongs to the client's title bar, and none while the
-    // window is maximised or full screen.
+    // The edges a press at pos (in window coordinates) resizes. Over the
+    // client's title bar only the right edge and the top-right corner: the
+    // rest of the top edge is the bar's own resize strip, and the top-left
+    // corner its close button. None while the window is maximised or full
+    // screen.
     Qt::Edges resizeEdgesAt(const QPoint &pos) const;
 
 protected:

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,9 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -181,6 +184,11 @@ int main(int argc, char *argv[])
             .arg(testsupport::SamplePanel::kDefaultProxyCorePort),
         QStringLiteral("N"));
     parser.addOption(proxyPortOption);
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Write the request log to FILE, emptied first (default: standard output)."),
+        QStringLiteral("FILE"));
+    parser.addOption(logOption);
     parser.process(app);
 
     quint16 port = testsupport::SamplePanel::kDefaultPort;
@@ -206,6 +214,18 @@ int main(int argc, char *argv[])
         proxyPort = quint16(value);
     }
 
+    // Opened before listening: a log that cannot be written is known before
+    // anyone connects.
+    FILE *log = stdout;
+    const QString logPath = parser.isSet(logOption) ? QFileInfo(parser.value(logOption)).absoluteFilePath() : QString();
+    if (!logPath.isEmpty()) {
+        log = std::fopen(QFile::encodeName(logPath).constData(), "w");
+        if (!log) {
+            std::fprintf(stderr, "cannot write the request log %s: %s\n", qPrintable(logPath), std::strerror(errno));
+            return 1;
+        }
+    }
+
     testsupport::SamplePanel panel;
     if (parser.isSet(latestOption))
         panel.setLatestVersion(parser.value(latestOption));
@@ -215,13 +235,15 @@ int main(int argc, char *argv[])
     }
     // One line per request, without bodies or secret headers: those carry codes and tokens.
     QObject::connect(&panel.server(), &testsupport::TestPanelServer::requestReceived, &app,
-                     [](const testsupport::RecordedRequest &request) {
-                         std::fprintf(stdout, "%s %s  [%s]\n", request.method.constData(), qPrintable(request.path),
+                     [log](const testsupport::RecordedRequest &request) {
+                         std::fprintf(log, "%s %s  [%s]\n", request.method.constData(), qPrintable(request.path),
                                       request.rawHeader("user-agent").constData());
-                         std::fflush(stdout);
+                         std::fflush(log);
                      });
     // The listening line comes first: scripts and tests wait for it.
     std::fprintf(stdout, "test panel listening on %s\n", qPrintable(panel.server().baseUrl()));
+    if (!logPath.isEmpty())
+        std::fprintf(stdout, "request log: %s\n", qPrintable(logPath));
     std::fprintf(stdout, "sign in with code %s or password \"%s\"; sample accounts:\n",
                  testsupport::SamplePanel::kValidCode, testsupport::SamplePanel::kValidPassword);
     for (const testsupport::SamplePanel::SampleAccount &account : testsupport::SamplePanel::sampleAccounts())
