@@ -178,18 +178,20 @@ QCoro::Task<QJsonValue> ApiClient::runGuarded(QByteArray verb, QString path, Que
         request.setRawHeader("X-Install-Id", installId.toLatin1());
         request.setRawHeader("User-Agent", userAgent(installId).toLatin1());
         if (!self)
-            throw LocalError(QStringLiteral("client gone"));
+            throw ApiError(kUnknownErrorText);
         if (token.isEmpty()) {
             const auto stored = co_await m_settings.readAccessToken();
             if (!self)
-                throw LocalError(QStringLiteral("client gone"));
+                throw ApiError(kUnknownErrorText);
             if (stored)
                 token = *stored;
         }
+    } catch (const ApiError &) {
+        throw;
     } catch (const std::exception &) {
         // A store that cannot be read ends the request instead of sending it half-dressed.
         qCWarning(lcApi) << verb << path << "headers could not be prepared";
-        throw toApiError({path, HttpFailure::other, std::nullopt, {}});
+        throw HeadersUnreadableError(toApiError({path, HttpFailure::other, std::nullopt, {}}));
     }
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());

@@ -33,6 +33,15 @@ struct RequestFailure
     QJsonValue body;   // decoded answer body; undefined without an answer
 };
 
+// A request that never left: its headers could not be read from the secure
+// store. Screens see the plain ApiError of any failure without an answer; the
+// start-up check tells the user the store, not the network, is the cause.
+class HeadersUnreadableError : public ApiError
+{
+public:
+    explicit HeadersUnreadableError(const ApiError &mapped) : ApiError(mapped) {}
+};
+
 // The one client of the panel API.
 class ApiClient : public QObject
 {

@@ -3,6 +3,7 @@
 #include "api_client.h"
 #include "api_error.h"
 #include "settings_store.h"
+#include "start_detached.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -27,7 +28,7 @@ AuthController::AuthController(ApiClient &api, SettingsStore &settings, SessionP
         if (self)
             self->handleDeviceAccessEnded();
     });
-    bootstrap();
+    startDetached(bootstrap(), lcAuth, "the session bootstrap");
 }
 
 AuthController::~AuthController()
@@ -65,31 +66,35 @@ QCoro::Task<> AuthController::bootstrap()
     } catch (const std::exception &) {
         // Offline rather than a splash for ever: its retry runs the check again.
         qCWarning(lcAuth) << "stored token could not be read";
-        if (self) {
-            m_status = AuthStatus::offline;
-            notify();
-        }
+        if (self)
+            goOffline(OfflineReason::secureStore);
         co_return;
     }
     if (!self)
         co_return;
 
     if (!token || token->isEmpty()) {
-        const bool reachable = co_await probeServer();
+        const Reach reach = co_await reachServer();
         if (!self)
             co_return;
-        m_status = reachable ? AuthStatus::unauthenticated : AuthStatus::offline;
-        notify();
+        if (reach == Reach::answered) {
+            m_status = AuthStatus::unauthenticated;
+            notify();
+        } else {
+            goOffline(reach == Reach::storeUnanswered ? OfflineReason::secureStore : OfflineReason::network);
+        }
         co_return;
     }
 
-    enum class Outcome { alive, accessEnded, offline };
+    enum class Outcome { alive, accessEnded, offline, storeUnanswered };
     Outcome outcome = Outcome::alive;
     try {
         const auto heartbeat = m_probes.heartbeat;
         if (!heartbeat)
             throw ApiError(QString()); // no answer, as without a network
         co_await heartbeat(m_api);
+    } catch (const HeadersUnreadableError &) {
+        outcome = Outcome::storeUnanswered;
     } catch (const ApiError &e) {
         if (!e.statusCode())
             outcome = Outcome::offline;
@@ -115,10 +120,19 @@ QCoro::Task<> AuthController::bootstrap()
         notify();
         break;
     case Outcome::offline:
-        m_status = AuthStatus::offline;
-        notify();
+        goOffline(OfflineReason::network);
+        break;
+    case Outcome::storeUnanswered:
+        goOffline(OfflineReason::secureStore);
         break;
     }
+}
+
+void AuthController::goOffline(OfflineReason reason)
+{
+    m_offlineReason = reason;
+    m_status = AuthStatus::offline;
+    notify();
 }
 
 QCoro::Task<> AuthController::recheck()
@@ -137,16 +151,23 @@ QCoro::Task<> AuthController::recheck()
 
 QCoro::Task<bool> AuthController::probeServer()
 {
+    co_return co_await reachServer() == Reach::answered;
+}
+
+QCoro::Task<AuthController::Reach> AuthController::reachServer()
+{
     try {
         const auto productsProbe = m_probes.productsProbe;
         if (!productsProbe)
-            co_return false;
+            co_return Reach::unreachable;
         co_await productsProbe(m_api);
-        co_return true;
+        co_return Reach::answered;
+    } catch (const HeadersUnreadableError &) {
+        co_return Reach::storeUnanswered;
     } catch (const ApiError &e) {
-        co_return e.statusCode().has_value();
+        co_return e.statusCode() ? Reach::answered : Reach::unreachable;
     } catch (...) {
-        co_return false;
+        co_return Reach::unreachable;
     }
 }
 
@@ -192,8 +213,9 @@ QCoro::Task<> AuthController::establishSession(LoginSession session)
 
 void AuthController::notify()
 {
-    emit changed();
+    // First, so listeners read the spacing the retries have now reached.
     updateProfileRetry();
+    emit changed();
 }
 
 // Signed in without a profile leaves the preparing look up for ever; a silent
@@ -204,11 +226,15 @@ void AuthController::updateProfileRetry()
     if (!wanted) {
         m_profileRetry.stop();
         m_profileRetryAttempt = 0;
+        m_profileRetriesAtLongest = false;
         return;
     }
     if (m_profileRefreshes > 0 || m_profileRetry.isActive() || m_retryDelays.isEmpty())
         return;
-    m_profileRetry.start(m_retryDelays.at(std::min<qsizetype>(m_profileRetryAttempt, m_retryDelays.size() - 1)));
+    const qsizetype last = m_retryDelays.size() - 1;
+    const qsizetype step = std::min<qsizetype>(m_profileRetryAttempt, last);
+    m_profileRetriesAtLongest = step == last;
+    m_profileRetry.start(m_retryDelays.at(step));
 }
 
 void AuthController::retryProfile()
@@ -216,7 +242,7 @@ void AuthController::retryProfile()
     if (m_status != AuthStatus::authenticated || m_profile || m_profileRefreshes > 0)
         return;
     ++m_profileRetryAttempt;
-    refreshProfile();
+    startDetached(refreshProfile(), lcAuth, "the profile retry");
 }
 
 QCoro::Task<> AuthController::refreshProfile()
@@ -275,7 +301,7 @@ void AuthController::handleDeviceAccessEnded()
     m_status = AuthStatus::unauthenticated;
     m_profile.reset();
     notify();
-    clearLocalSession();
+    startDetached(clearLocalSession(), lcAuth, "clearing the local session");
 }
 
 QCoro::Task<> AuthController::clearLocalSession()

@@ -23,6 +23,10 @@ class SettingsStore;
 
 enum class AuthStatus { unknown = 0, authenticated = 1, unauthenticated = 2, offline = 3 };
 
+// Why the start-up check ended offline: the panel did not answer, or the
+// secure store did not, so nothing could be asked of the panel.
+enum class OfflineReason { network, secureStore };
+
 // The app-wide sign-in state: decides at start whether a stored session still
 // holds, signs in and out, and ends the session when the server says this
 // device's access is over.
@@ -44,6 +48,11 @@ public:
     const std::optional<UserProfile> &profile() const { return m_profile; }
     bool checking() const { return m_checking; }
     const std::optional<QString> &message() const { return m_message; }
+    // Meaningful while offline; set with the status.
+    OfflineReason offlineReason() const { return m_offlineReason; }
+    // Signed in without a profile, and the silent retries have reached their
+    // last, longest spacing.
+    bool profileRetriesAtLongest() const { return m_profileRetriesAtLongest; }
 
     QCoro::Task<> bootstrap();
     QCoro::Task<> recheck();
@@ -68,6 +77,9 @@ signals:
     void changed();
 
 private:
+    enum class Reach { answered, unreachable, storeUnanswered };
+    QCoro::Task<Reach> reachServer();
+    void goOffline(OfflineReason reason);
     QCoro::Task<> clearLocalSession();
     void notify();
     void updateProfileRetry();
@@ -84,6 +96,8 @@ private:
     std::optional<UserProfile> m_profile;
     bool m_checking = false;
     std::optional<QString> m_message;
+    OfflineReason m_offlineReason = OfflineReason::network;
+    bool m_profileRetriesAtLongest = false;
 
     int m_profileRefreshes = 0;   // refreshProfile calls under way
     QTimer m_profileRetry;

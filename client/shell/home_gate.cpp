@@ -75,8 +75,14 @@ void HomeGate::update()
     if (auto *splash = qobject_cast<SplashScreen *>(m_current.data())) {
         const bool preparing = m_auth.status() == AuthStatus::authenticated;
         splash->setStatus(preparing ? std::optional(kPreparingText) : std::nullopt);
+        // Once the profile retries have slowed to their longest wait, the user may leave instead.
+        SplashScreen::SignOutFn signOut;
+        if (preparing && m_auth.profileRetriesAtLongest())
+            signOut = [auth = &m_auth] { return auth->signOut(); };
+        splash->setSignOut(std::move(signOut));
     } else if (auto *offline = qobject_cast<OfflineScreen *>(m_current.data())) {
         offline->setChecking(m_auth.checking());
+        offline->setReason(m_auth.offlineReason());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "offline_screen.h"
 
+#include "client/core/auth_controller.h"
+#include "client/core/start_detached.h"
 #include "client/ui/app_logo.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/app_tokens.h"
@@ -22,6 +24,9 @@ namespace {
 
 namespace st = tokens::offline;
 constexpr qreal kIconFillAlpha = 0.10;
+const QString kNetworkTitle = QStringLiteral("اتصال به اینترنت برقرار نیست");
+const QString kNetworkText =
+    QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن.");
 
 } // namespace
 
@@ -35,23 +40,25 @@ OfflineScreen::OfflineScreen(RetryFn onRetry, bool checking, QWidget *parent)
     icon->setFill([](const AppPalette &p) { return withAlpha(p.danger, kIconFillAlpha); });
     icon->setIconColor(paletteSlot(&AppPalette::danger));
 
-    auto *title = makeKitLabel(QStringLiteral("اتصال به اینترنت برقرار نیست"), st::title, this);
-    title->setObjectName(QStringLiteral("offlineTitle"));
-    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_title = makeKitLabel(kNetworkTitle, st::title, this);
+    m_title->setObjectName(QStringLiteral("offlineTitle"));
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The gap belongs to the title, so without one the text stands where the title did.
+    m_titleRow = new QVBoxLayout;
+    m_titleRow->setContentsMargins(0, 0, 0, st::titleGap);
+    m_titleRow->addWidget(m_title);
 
-    auto *body = makeKitLabel(
-        QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن."), st::body,
-        this, &AppPalette::textMuted);
-    body->setObjectName(QStringLiteral("offlineText"));
-    body->setLineHeight(st::bodyLineHeight);
-    body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_body = makeKitLabel(kNetworkText, st::body, this, &AppPalette::textMuted);
+    m_body->setObjectName(QStringLiteral("offlineText"));
+    m_body->setLineHeight(st::bodyLineHeight);
+    m_body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     m_button = new PanelButton(retryText, PanelButtonVariant::primary, PanelButtonSize::md, this);
     m_button->setObjectName(QStringLiteral("retryButton"));
     m_button->setIcon(Icon::refresh);
     m_button->setExpand(true);
     m_button->setFixedWidth(st::buttonWidth);
-    m_button->setAction([this] { retry(); });
+    m_button->setAction([this] { startDetached(retry(), lcOffline, "the retry"); });
 
     // The safe area keeps the title bar's strip free; the column centres in the rest.
     auto *column = new QVBoxLayout(this);
@@ -62,9 +69,8 @@ OfflineScreen::OfflineScreen(RetryFn onRetry, bool checking, QWidget *parent)
     column->addSpacing(st::logoGap);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(st::iconGap);
-    column->addWidget(title);
-    column->addSpacing(st::titleGap);
-    column->addWidget(body);
+    column->addLayout(m_titleRow);
+    column->addWidget(m_body);
     column->addSpacing(st::bodyGap);
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -73,6 +79,15 @@ OfflineScreen::OfflineScreen(RetryFn onRetry, bool checking, QWidget *parent)
 }
 
 OfflineScreen::~OfflineScreen() = default;
+
+void OfflineScreen::setReason(OfflineReason reason)
+{
+    // Saying the network is down, or that a VPN is on, would send the user the wrong way.
+    const bool store = reason == OfflineReason::secureStore;
+    m_title->setVisible(!store);
+    m_titleRow->setContentsMargins(0, 0, 0, store ? 0 : st::titleGap);
+    m_body->setText(store ? secureStoreText : kNetworkText);
+}
 
 void OfflineScreen::setChecking(bool checking)
 {

@@ -1,18 +1,24 @@
 #include "splash_screen.h"
 
+#include "client/core/start_detached.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/make_kit_label.h"
+#include "client/ui/panel_button.h"
 #include "client/ui/shadow_cache.h"
 
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+Q_LOGGING_CATEGORY(lcSplash, "tarovel.shell.splash")
 
 namespace tarovel {
 
@@ -120,6 +126,15 @@ SplashScreen::SplashScreen(std::optional<QString> status, QWidget *parent)
     m_statusRow->setContentsMargins(0, st::statusGap, 0, 0);
     m_statusRow->addWidget(m_statusLabel);
     column->addLayout(m_statusRow);
+    m_signOutButton = new PanelButton(signOutText, PanelButtonVariant::ghost, PanelButtonSize::sm, this);
+    m_signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    m_signOutButton->setIcon(Icon::logout);
+    m_signOutButton->setAction([this] { startDetached(signOut(), lcSplash, "signing out from the splash"); });
+    m_signOutButton->hide();
+    m_signOutRow = new QVBoxLayout;
+    m_signOutRow->setContentsMargins(0, 0, 0, 0);
+    m_signOutRow->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
+    column->addLayout(m_signOutRow);
     column->addStretch(1);
 
     // Forward 0 -> 1 in 1.1 s, back to 0 in 1.1 s, for as long as the screen lives.
@@ -146,6 +161,34 @@ void SplashScreen::setStatus(std::optional<QString> status)
     // A hidden label takes no room; its gap goes with it.
     m_statusRow->setContentsMargins(0, shown ? st::statusGap : 0, 0, 0);
     m_statusLabel->setVisible(shown);
+}
+
+void SplashScreen::setSignOut(SignOutFn signOut)
+{
+    m_signOut = std::move(signOut);
+    const bool shown = static_cast<bool>(m_signOut);
+    m_signOutRow->setContentsMargins(0, shown ? st::signOutGap : 0, 0, 0);
+    m_signOutButton->setVisible(shown);
+}
+
+QCoro::Task<> SplashScreen::signOut()
+{
+    if (!m_signOut || m_signOutButton->isLoading())
+        co_return;
+    QPointer self(this);
+    // A copy: the splash goes as soon as the session has ended.
+    const SignOutFn signOut = m_signOut;
+    m_signOutButton->setLoading(true);
+    std::exception_ptr failure;
+    try {
+        co_await signOut();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        m_signOutButton->setLoading(false);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 qreal SplashScreen::pulseValue() const

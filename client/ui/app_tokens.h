@@ -100,8 +100,6 @@ inline constexpr int badgeGap = space::s8;
 inline constexpr int badgeRunGap = space::s6;
 } // namespace iconTitleBody
 
-// What the kit's components share.
-
 // The 1 px lines: card, dialog and quiet-button borders, the app bar's hairline.
 namespace hairline {
 inline constexpr int width = 1;
@@ -129,6 +127,23 @@ namespace buttonFocusRing {
 inline constexpr qreal width = 2;
 inline constexpr qreal alpha = 0.6;
 } // namespace buttonFocusRing
+
+// A control shown disabled is drawn at this opacity.
+namespace disabledLook {
+inline constexpr qreal opacity = 0.5;
+} // namespace disabledLook
+
+// The alpha of the press ink: over the kit's surfaces (cards, tiles, a quiet
+// button) and over a filled colour (the filled buttons, the offer card's).
+namespace pressInk {
+inline constexpr qreal alpha = 0.10;
+inline constexpr qreal onFillAlpha = 0.12;
+} // namespace pressInk
+
+// The tint of a tone's colour behind its text: badges and notices.
+namespace toneFill {
+inline constexpr qreal alpha = 0.10;
+} // namespace toneFill
 
 // The white circle that decorates the brand gradient, by the physical left edge.
 namespace brandCircle {
@@ -248,7 +263,6 @@ namespace panelCard {
 inline constexpr qreal cornerRadius = radius::r20;
 inline constexpr qreal heroRadius = radius::r28;
 inline constexpr int padding = space::s16;
-inline constexpr qreal inkAlpha = 0.10;
 } // namespace panelCard
 
 namespace actionCard {
@@ -306,9 +320,7 @@ inline constexpr int filledWeight = weight::heavy;
 inline constexpr int outlinedWeight = weight::bold;
 inline constexpr qreal outlineAlpha = 0.40;
 inline constexpr qreal hoverAlpha = 0.08;
-inline constexpr qreal pressAlpha = 0.12;
 inline constexpr qreal focusRingInset = 2;
-inline constexpr qreal disabledOpacity = 0.5;
 } // namespace offerButton
 
 // The kit's button in its two sizes.
@@ -327,14 +339,10 @@ inline constexpr int spinnerPx = 16;
 inline constexpr qreal spinnerStroke = 2;
 inline constexpr int labelWeight = weight::heavy;
 inline constexpr qreal labelLineHeight = 1.4;
-// The press ink: white over the filled variants, the label's colour over the quiet one.
-inline constexpr qreal filledPressAlpha = 0.12;
-inline constexpr qreal quietPressAlpha = 0.10;
 inline constexpr qreal focusRingInset = 1;
-inline constexpr qreal disabledOpacity = 0.5;
 } // namespace panelButton
 
-// A square icon button.
+// A square icon button; disabled, only its icon dims.
 namespace iconAction {
 inline constexpr int minSide = 44;
 inline constexpr qreal cornerRadius = radius::r14;
@@ -352,8 +360,6 @@ inline constexpr int iconSide = 38;
 inline constexpr int iconGap = space::s12;
 inline constexpr int trailingGap = space::s10;
 inline constexpr qreal selectedBorderWidth = 1.5;
-inline constexpr qreal inkAlpha = 0.10;
-inline constexpr qreal disabledOpacity = 0.5;
 } // namespace optionTile
 
 namespace iconBox {
@@ -428,7 +434,6 @@ inline constexpr int titleGap = space::s2;
 inline constexpr TextStyle body{font::px13_5, weight::medium};
 inline constexpr int boldWeight = weight::heavy;
 inline constexpr qreal lineHeight = 1.8;
-inline constexpr qreal toneFillAlpha = 0.10;
 } // namespace noticeBox
 
 namespace statusBadge {
@@ -440,7 +445,6 @@ inline constexpr int iconPx = 12;
 inline constexpr int iconGap = space::s4;
 inline constexpr TextStyle label{font::px12, weight::bold};
 inline constexpr qreal labelLineHeight = 1.7;
-inline constexpr qreal toneFillAlpha = 0.10;
 } // namespace statusBadge
 
 namespace twoColumnLayout {
@@ -500,7 +504,7 @@ inline constexpr int boxSize = 72;
 inline constexpr qreal cornerRadius = radius::r20;
 } // namespace blockingLoader
 
-// The snack bar and the toast; the action's press ink is its text colour at pressAlpha.
+// The snack bar and the toast, with their optional text action.
 namespace snackbar {
 inline constexpr int cornerRadius = radius::r16;
 inline constexpr int padH = space::s16;
@@ -736,6 +740,7 @@ inline constexpr int ringSize = 26;
 inline constexpr qreal ringStroke = 2.4;
 inline constexpr int statusGap = space::s14;
 inline constexpr TextStyle status{font::px13, weight::regular};
+inline constexpr int signOutGap = space::s20;
 } // namespace splash
 
 // The full-window screen of an unreachable panel.

@@ -5,6 +5,8 @@
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/no_vpn.h"
+#include "tests/support/test_certificates.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -38,12 +40,16 @@ char *toString(AuthStatus status)
 } // namespace tarovel
 
 Q_DECLARE_METATYPE(tarovel::AuthStatus)
+Q_DECLARE_METATYPE(tarovel::OfflineReason)
 
 namespace {
 enum class SessionEnding { signOut, accessEnded, profileForbidden };
+// How the panel fails the start-up check's request.
+enum class PanelFault { none, closed, untrustedTls, unreadableAnswer };
 } // namespace
 
 Q_DECLARE_METATYPE(SessionEnding)
+Q_DECLARE_METATYPE(PanelFault)
 
 namespace {
 
@@ -178,6 +184,11 @@ private slots:
     void sessionEndedHook();
     void missingProfileIsRetried();
     void profileRetryStopsWithTheSession();
+    void offlineReason_data();
+    void offlineReason();
+    void offlineReasonFollowsEachCheck();
+    void profileRetriesReachTheLongestWait_data();
+    void profileRetriesReachTheLongestWait();
 };
 
 void TestAuthController::startUp_data()
@@ -685,6 +696,150 @@ void TestAuthController::profileRetryStopsWithTheSession()
     const int afterSignOut = f.server.requestCount("GET", QStringLiteral("/profile"));
     QTest::qWait(200);
     QCOMPARE(f.server.requestCount("GET", QStringLiteral("/profile")), afterSignOut);
+}
+
+void TestAuthController::offlineReason_data()
+{
+    QTest::addColumn<bool>("withToken");
+    QTest::addColumn<QString>("unreadableKey");
+    QTest::addColumn<PanelFault>("fault");
+    QTest::addColumn<OfflineReason>("reason");
+
+    const QString none;
+    const auto store = OfflineReason::secureStore;
+    const auto network = OfflineReason::network;
+    QTest::newRow("token unreadable") << true << SettingsKeys::accessToken << PanelFault::none << store;
+    // The request's own headers: the check got past the token, the request never left.
+    QTest::newRow("probe headers unreadable") << false << SettingsKeys::installId << PanelFault::none << store;
+    QTest::newRow("heartbeat headers unreadable") << true << SettingsKeys::installId << PanelFault::none << store;
+    QTest::newRow("probe refused") << false << none << PanelFault::closed << network;
+    QTest::newRow("heartbeat refused") << true << none << PanelFault::closed << network;
+    // Mapped to the same text and no status as unreadable headers.
+    QTest::newRow("probe handshake refused") << false << none << PanelFault::untrustedTls << network;
+    QTest::newRow("probe answer unreadable") << false << none << PanelFault::unreadableAnswer << network;
+}
+
+void TestAuthController::offlineReason()
+{
+    QFETCH(bool, withToken);
+    QFETCH(QString, unreadableKey);
+    QFETCH(PanelFault, fault);
+    QFETCH(OfflineReason, reason);
+
+    testsupport::TestPanelServer tlsServer;
+    std::unique_ptr<testsupport::ClientFixture> client;
+    if (fault == PanelFault::untrustedTls) {
+        const auto leaf = testsupport::makeLeaf(testsupport::makeTestCa());
+        QVERIFY(tlsServer.listenTls(leaf.cert, {}, leaf.key));
+        client = std::make_unique<testsupport::ClientFixture>(tlsServer.baseUrl(), ApiClient::builtInRoots(),
+                                                              testsupport::ClientFixture::kTimeouts);
+    } else {
+        client = std::make_unique<testsupport::ClientFixture>(withToken ? std::optional(kToken) : std::nullopt);
+    }
+    testsupport::TestPanelServer &server = fault == PanelFault::untrustedTls ? tlsServer : client->server;
+    server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));
+    server.on("GET", "/products",
+              ScriptedAnswer::json(200, fault == PanelFault::unreadableAnswer ? R"({"items":[]})" : "[]"));
+    if (fault == PanelFault::closed)
+        server.close();
+    if (!unreadableKey.isEmpty())
+        client->memory->failRead.insert(unreadableKey);
+    // A store that answers at once would end the check inside the constructor, before anyone listens.
+    client->memory->delayMs = 1;
+
+    SessionHooks hooks;
+    AuthController auth(*client->api, *client->settings, testsupport::probesWithoutVpn(), hooks);
+    QList<std::pair<AuthStatus, OfflineReason>> seen;
+    QObject::connect(&auth, &AuthController::changed, &auth,
+                     [&] { seen.append({auth.status(), auth.offlineReason()}); });
+
+    QTRY_COMPARE_WITH_TIMEOUT(auth.status(), AuthStatus::offline, kWaitMs);
+    QCOMPARE(auth.offlineReason(), reason);
+    QCOMPARE(seen, (QList<std::pair<AuthStatus, OfflineReason>>{{AuthStatus::offline, reason}}));
+    if (reason == OfflineReason::secureStore)
+        QVERIFY(server.requests().isEmpty());
+    else if (fault == PanelFault::unreadableAnswer)
+        QCOMPARE(server.requestCount("GET", QStringLiteral("/products")), 1);
+}
+
+// Each check says why it ended offline; a reason from an earlier one never stays.
+void TestAuthController::offlineReasonFollowsEachCheck()
+{
+    Fixture f;
+    // Read afresh until a first computation succeeds; after that it is kept.
+    f.memory->failRead.insert(SettingsKeys::installId);
+    f.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.auth->status(), AuthStatus::offline, kWaitMs);
+    QCOMPARE(f.auth->offlineReason(), OfflineReason::secureStore);
+    QVERIFY(f.server.requests().isEmpty());
+
+    OfflineReason reasonAtLastNotice = OfflineReason::secureStore;
+    QObject::connect(f.auth.get(), &AuthController::changed, f.auth.get(),
+                     [&] { reasonAtLastNotice = f.auth->offlineReason(); });
+
+    f.memory->failRead.clear();
+    f.server.close();
+    testsupport::await(f.auth->recheck());
+    QCOMPARE(f.auth->status(), AuthStatus::offline);
+    QCOMPARE(f.auth->offlineReason(), OfflineReason::network);
+    QCOMPARE(reasonAtLastNotice, OfflineReason::network);
+
+    f.memory->failRead.insert(SettingsKeys::accessToken);
+    QVERIFY(f.server.listen(f.port));
+    testsupport::await(f.auth->recheck());
+    QCOMPARE(f.auth->status(), AuthStatus::offline);
+    QCOMPARE(f.auth->offlineReason(), OfflineReason::secureStore);
+    QCOMPARE(reasonAtLastNotice, OfflineReason::secureStore);
+    QVERIFY(f.server.requests().isEmpty());
+
+    f.memory->failRead.clear();
+    testsupport::await(f.auth->recheck());
+    QCOMPARE(f.auth->status(), AuthStatus::unauthenticated);
+}
+
+void TestAuthController::profileRetriesReachTheLongestWait_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("cut off") << QByteArray(R"({"firstName":"سا)");
+    QTest::newRow("not an object") << QByteArray("[]");
+}
+
+void TestAuthController::profileRetriesReachTheLongestWait()
+{
+    QFETCH(QByteArray, body);
+
+    Fixture f(kToken);
+    f.server.on("GET", "/profile", ScriptedAnswer::json(200, body));
+    // (longest wait reached, profile requests so far) at every notice.
+    QList<std::pair<bool, int>> notices;
+    f.start();
+    QObject::connect(f.auth.get(), &AuthController::changed, f.auth.get(), [&] {
+        notices.append({f.auth->profileRetriesAtLongest(), f.server.requestCount("GET", QStringLiteral("/profile"))});
+    });
+    const QList<std::chrono::milliseconds> delays{20ms, 40ms, 60ms};
+    f.auth->setProfileRetryDelays(delays);
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.auth->profileRetriesAtLongest(), kWaitMs);
+    QCOMPARE(f.auth->status(), AuthStatus::authenticated);
+    QVERIFY(!f.auth->profile());
+    // The first fetch and one retry per shorter wait came before it, each noticed without it.
+    const auto firstAtLongest = std::find_if(notices.cbegin(), notices.cend(), [](const auto &n) { return n.first; });
+    QVERIFY(firstAtLongest != notices.cend());
+    QCOMPARE(firstAtLongest->second, int(delays.size()));
+    for (auto it = notices.cbegin(); it != firstAtLongest; ++it)
+        QVERIFY(!it->first);
+
+    // The retries go on at the longest wait.
+    const int atLongest = f.server.requestCount("GET", QStringLiteral("/profile"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("GET", QStringLiteral("/profile")) >= atLongest + 2, kWaitMs);
+    QVERIFY(f.auth->profileRetriesAtLongest());
+
+    // A profile at last ends the waiting, and the flag with it.
+    f.server.on("GET", "/profile", ScriptedAnswer::json(200, kProfileAnswer));
+    QTRY_VERIFY_WITH_TIMEOUT(f.auth->profile().has_value(), kWaitMs);
+    QVERIFY(!f.auth->profileRetriesAtLongest());
+    QVERIFY(!notices.last().first);
 }
 
 QTEST_GUILESS_MAIN(TestAuthController)

@@ -2,12 +2,16 @@
 #include "client/shell/home_gate.h"
 #include "client/shell/offline_screen.h"
 #include "client/shell/splash_screen.h"
+#include "client/ui/kit_label.h"
+#include "client/ui/panel_button.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/no_vpn.h"
 
 #include <QLabel>
 #include <QTest>
+
+#include <chrono>
 
 using namespace tarovel;
 using testsupport::ClientFixture;
@@ -20,6 +24,20 @@ namespace {
 
 const QByteArray kIncompleteProfile = R"({"phone":"09120000000","profileComplete":false})";
 const QByteArray kCompleteProfile = R"({"firstName":"سارا","lastName":"محمدی","profileComplete":true})";
+const QString kNetworkTitle = QStringLiteral("اتصال به اینترنت برقرار نیست");
+const QString kNetworkText =
+    QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن.");
+const QString kStoreText = QStringLiteral("انبار امن رمزهای دستگاه پاسخ نداد. آن را باز کنید و دوباره تلاش کنید.");
+
+// The offline screen's title, or nothing when it is hidden, and its text.
+std::pair<QString, QString> offlineTexts(QWidget *screen)
+{
+    auto *title = screen->findChild<KitLabel *>(QStringLiteral("offlineTitle"));
+    auto *text = screen->findChild<KitLabel *>(QStringLiteral("offlineText"));
+    if (!title || !text)
+        return {QStringLiteral("?"), QStringLiteral("?")};
+    return {title->isHidden() ? QString() : title->text(), text->isHidden() ? QString() : text->text()};
+}
 
 // Each builder leaves a named widget behind, so the test sees which screen the gate chose.
 HomeGate::Builders namedBuilders()
@@ -128,6 +146,103 @@ private slots:
         f.server.on("GET", "/products", ScriptedAnswer::json(200, "[]"));
         testsupport::await(auth.recheck());
         QCOMPARE(gate.currentScreen(), HomeGate::Screen::login);
+    }
+
+    void offlineScreenSaysWhy_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QString>("unreadableKey");
+        QTest::addColumn<bool>("storeText");
+
+        QTest::newRow("token unreadable") << true << SettingsKeys::accessToken << true;
+        QTest::newRow("probe headers unreadable") << false << SettingsKeys::installId << true;
+        QTest::newRow("probe dropped") << false << QString() << false;
+        QTest::newRow("heartbeat dropped") << true << QString() << false;
+    }
+
+    void offlineScreenSaysWhy()
+    {
+        QFETCH(bool, withToken);
+        QFETCH(QString, unreadableKey);
+        QFETCH(bool, storeText);
+
+        ClientFixture f(withToken ? std::optional(QStringLiteral("t1")) : std::nullopt);
+        f.server.on("GET", "/products", ScriptedAnswer::dropped());
+        f.server.on("GET", "/me/heartbeat", ScriptedAnswer::dropped());
+        if (!unreadableKey.isEmpty())
+            f.memory->failRead.insert(unreadableKey);
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
+        HomeGate gate(auth, namedBuilders());
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::offline);
+
+        const auto expected = storeText ? std::pair(QString(), kStoreText) : std::pair(kNetworkTitle, kNetworkText);
+        QCOMPARE(offlineTexts(gate.currentWidget()), expected);
+    }
+
+    // The same screen stays through a retry and takes the new check's reason.
+    void offlineTextFollowsTheRetry()
+    {
+        ClientFixture f;
+        f.memory->failRead.insert(SettingsKeys::accessToken);
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
+        HomeGate gate(auth, namedBuilders());
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::offline);
+        QPointer<QWidget> offline = gate.currentWidget();
+        QCOMPARE(offlineTexts(offline), std::pair(QString(), kStoreText));
+
+        f.memory->failRead.clear();
+        f.server.on("GET", "/products", ScriptedAnswer::dropped());
+        testsupport::await(auth.recheck());
+        QCOMPARE(gate.currentWidget(), offline.data());
+        QCOMPARE(offlineTexts(offline), std::pair(kNetworkTitle, kNetworkText));
+    }
+
+    void splashOffersSignOutOnceRetriesSlow()
+    {
+        using namespace std::chrono_literals;
+        ClientFixture f(QStringLiteral("t1"));
+        f.server.on("GET", "/me/heartbeat", ScriptedAnswer::json(200, R"({"ok":true})"));
+        f.server.on("GET", "/profile", ScriptedAnswer::json(200, R"({"firstName":)"));
+        f.server.on("POST", "/auth/logout", ScriptedAnswer::json(200, "{}"));
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
+        auth.setProfileRetryDelays({150ms, 50ms});
+        HomeGate gate(auth, namedBuilders());
+        gate.resize(420, 760);
+        gate.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gate));
+        auto *splash = qobject_cast<SplashScreen *>(gate.currentWidget());
+        QVERIFY(splash);
+        PanelButton *signOut = splash->signOutButton();
+        QVERIFY(signOut);
+        QCOMPARE(signOut->label(), QStringLiteral("خروج از حساب"));
+
+        // (button shown, profile requests so far) at every notice, after the gate has taken it.
+        QList<std::pair<bool, int>> notices;
+        connect(&auth, &AuthController::changed, &gate, [&] {
+            notices.append({!signOut->isHidden(), f.server.requestCount("GET", QStringLiteral("/profile"))});
+        });
+        QTRY_VERIFY(!signOut->isHidden());
+        QCOMPARE(gate.currentWidget(), splash);
+        QCOMPARE(splash->status(), std::optional(QStringLiteral("در حال آماده\u200cسازی…")));
+        // Hidden through the first fetch; shown once its one retry set the longest wait.
+        QVERIFY(!notices.isEmpty());
+        for (const auto &[shown, requests] : notices)
+            QCOMPARE(shown, requests >= 2);
+
+        // The retries go on beside it.
+        const int shownAt = f.server.requestCount("GET", QStringLiteral("/profile"));
+        QTRY_VERIFY(f.server.requestCount("GET", QStringLiteral("/profile")) >= shownAt + 2);
+        QCOMPARE(gate.currentWidget(), splash);
+        QVERIFY(!signOut->isHidden());
+
+        QTest::mouseClick(signOut, Qt::LeftButton, {}, signOut->rect().center());
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::login);
+        QCOMPARE(auth.status(), AuthStatus::unauthenticated);
+        QCOMPARE(f.server.requestCount("POST", QStringLiteral("/auth/logout")), 1);
+        QVERIFY(!f.memory->values.contains(SettingsKeys::accessToken));
     }
 };
 

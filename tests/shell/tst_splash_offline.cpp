@@ -1,7 +1,9 @@
+#include "client/core/auth_controller.h"
 #include "client/shell/offline_screen.h"
 #include "client/shell/splash_screen.h"
 #include "client/ui/app_fonts.h"
 #include "client/ui/app_palette.h"
+#include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
 #include "tests/support/screens.h"
@@ -22,6 +24,10 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPreparing = QStringLiteral("در حال آماده\u200cسازی…");
+const QString kNetworkTitle = QStringLiteral("اتصال به اینترنت برقرار نیست");
+const QString kNetworkText =
+    QStringLiteral("اتصال اینترنتت را بررسی کن. اگر VPN روشن است آن را خاموش کن و دوباره تلاش کن.");
+const QString kStoreText = QStringLiteral("انبار امن رمزهای دستگاه پاسخ نداد. آن را باز کنید و دوباره تلاش کنید.");
 
 // The lightness (HSL) of the palest or the deepest pixel of the image.
 qreal extremeLightness(const QImage &image, bool palest)
@@ -50,9 +56,11 @@ private slots:
     void splashStatusChangesInPlace();
     void splashPulses();
     void splashTitleFollowsTheTheme();
+    void splashSignOut();
     void offlineButtonFollowsChecking();
     void offlineRetryRunsOnce();
     void offlineRetryFailureIsContained();
+    void offlineTextByReason();
     void renderScreens();
 };
 
@@ -155,6 +163,50 @@ void TestSplashOffline::splashTitleFollowsTheTheme()
     QVERIFY(extremeLightness(dark, false) < 0.15); // on the dark background
 }
 
+void TestSplashOffline::splashSignOut()
+{
+    SplashScreen splash(kPreparing);
+    splash.resize(420, 760);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    PanelButton *button = splash.signOutButton();
+    QVERIFY(button->isHidden());
+    const QRect ring = splash.ringRect();
+
+    int runs = 0;
+    bool release = false;
+    splash.setSignOut([&]() -> QCoro::Task<> {
+        ++runs;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(100);
+        co_await timer;
+        if (!release)
+            throw std::runtime_error("logout refused");
+    });
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(button->label(), QStringLiteral("خروج از حساب"));
+    QVERIFY(button->variant() == PanelButtonVariant::ghost);
+    QTRY_COMPARE(button->geometry().top() - splash.statusLabel()->geometry().bottom() - 1, 20);
+
+    // One sign-out at a time: the busy button ignores presses until it ends.
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(button->isLoading());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QCOMPARE(runs, 1);
+    // A failed one gives the button back.
+    QTRY_VERIFY(!button->isLoading());
+    release = true;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QCOMPARE(runs, 2);
+    QTRY_VERIFY(!button->isLoading());
+
+    // Taken away, it leaves the column as it was.
+    splash.setSignOut({});
+    QTRY_VERIFY(button->isHidden());
+    QTRY_COMPARE(splash.ringRect(), ring);
+}
+
 namespace {
 
 // What the controller's recheck does to the screen: checking on, a wait, checking off.
@@ -247,6 +299,37 @@ void TestSplashOffline::offlineRetryFailureIsContained()
     QCOMPARE(runs, 2);
 }
 
+void TestSplashOffline::offlineTextByReason()
+{
+    OfflineScreen screen([]() -> QCoro::Task<> { co_return; });
+    screen.resize(420, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *title = screen.findChild<KitLabel *>(QStringLiteral("offlineTitle"));
+    auto *text = screen.findChild<KitLabel *>(QStringLiteral("offlineText"));
+    auto *icon = screen.findChild<IconBox *>();
+    QVERIFY(title && text && icon);
+    const QRect networkText = text->geometry();
+    QCOMPARE(title->text(), kNetworkTitle);
+    QCOMPARE(text->text(), kNetworkText);
+    QCOMPARE(title->geometry().top() - icon->geometry().bottom() - 1, 16);
+    QCOMPARE(text->geometry().top() - title->geometry().bottom() - 1, 10);
+
+    // The store's line takes the text's place and the title goes: the network is not the matter.
+    screen.setReason(OfflineReason::secureStore);
+    QTRY_VERIFY(title->isHidden());
+    QCOMPARE(text->text(), kStoreText);
+    QTRY_COMPARE(text->geometry().top() - icon->geometry().bottom() - 1, 16);
+    QCOMPARE(screen.retryButton()->label(), QStringLiteral("تلاش مجدد"));
+    QVERIFY(screen.retryButton()->isInteractive());
+
+    screen.setReason(OfflineReason::network);
+    QTRY_VERIFY(title->isVisible());
+    QCOMPARE(title->text(), kNetworkTitle);
+    QCOMPARE(text->text(), kNetworkText);
+    QTRY_COMPARE(text->geometry(), networkText);
+}
+
 void TestSplashOffline::renderScreens()
 {
     const QList<QSize> sizes{{1180, 760}, {420, 760}};
@@ -264,6 +347,17 @@ void TestSplashOffline::renderScreens()
                 const QString look = withStatus ? QStringLiteral("splash-status") : QStringLiteral("splash");
                 QVERIFY(testsupport::saveScreen(splash, look + suffix));
             }
+            {
+                SplashScreen splash(kPreparing);
+                splash.setSignOut([]() -> QCoro::Task<> { co_return; });
+                splash.resize(size);
+                splash.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&splash));
+                QTest::qWait(300);
+                // The resting look; the window handed its focus to the only button.
+                splash.signOutButton()->clearFocus();
+                QVERIFY(testsupport::saveScreen(splash, QStringLiteral("splash-sign-out") + suffix));
+            }
             for (const bool checking : {false, true}) {
                 OfflineScreen offline([]() -> QCoro::Task<> { co_return; }, checking);
                 offline.resize(size);
@@ -272,6 +366,15 @@ void TestSplashOffline::renderScreens()
                 QTest::qWait(50);
                 const QString look = checking ? QStringLiteral("offline-checking") : QStringLiteral("offline");
                 QVERIFY(testsupport::saveScreen(offline, look + suffix));
+            }
+            {
+                OfflineScreen offline([]() -> QCoro::Task<> { co_return; });
+                offline.setReason(OfflineReason::secureStore);
+                offline.resize(size);
+                offline.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&offline));
+                QTest::qWait(50);
+                QVERIFY(testsupport::saveScreen(offline, QStringLiteral("offline-secure-store") + suffix));
             }
         }
     }
