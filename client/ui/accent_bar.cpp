@@ -7,14 +7,14 @@
 namespace tarovel {
 
 namespace {
-constexpr int kBarWidth = 5;
+namespace st = tokens::accentBar;
 }
 
 AccentBar::AccentBar(int minimumHeight, QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedWidth(kBarWidth);
+    setFixedWidth(st::width);
     setMinimumHeight(minimumHeight);
     // Preferred, not Expanding: a row fills the bar's height anyway, and an
     // expanding bar would make every header claim spare vertical space.
@@ -28,7 +28,7 @@ void AccentBar::setMinimumBarHeight(int height)
 
 QSize AccentBar::sizeHint() const
 {
-    return {kBarWidth, minimumHeight()};
+    return {st::width, minimumHeight()};
 }
 
 void AccentBar::paintEvent(QPaintEvent *)
@@ -38,7 +38,7 @@ void AccentBar::paintEvent(QPaintEvent *)
     const QRectF r = rect();
     p.setPen(Qt::NoPen);
     p.setBrush(AppPalette::brandGradient().across(r));
-    p.drawRoundedRect(r, kBarWidth / 2.0, kBarWidth / 2.0);
+    p.drawRoundedRect(r, st::width / 2.0, st::width / 2.0);
 }
 
 } // namespace tarovel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QWidget>
 
 namespace tarovel {
@@ -10,7 +12,7 @@ class AccentBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AccentBar(int minimumHeight = 22, QWidget *parent = nullptr);
+    explicit AccentBar(int minimumHeight = tokens::accentBar::minHeight, QWidget *parent = nullptr);
 
     void setMinimumBarHeight(int height);
 

@@ -10,32 +10,23 @@
 namespace tarovel {
 
 namespace {
-constexpr int kPadH = 14;
-constexpr int kPadV = 12;
-constexpr int kBoxSide = 44;
-constexpr int kBoxGap = 12;
-constexpr int kChevronGap = 8;
-constexpr qreal kTitlePx = 14;
-constexpr int kTitleWeight = 800;
-constexpr qreal kSubtitlePx = 12;
-constexpr qreal kSubtitleLineHeight = 1.6;
+namespace st = tokens::actionCard;
 constexpr int kMaxLines = 2;
 } // namespace
 
 ActionCard::ActionCard(Icon icon, const QString &title, const QString &subtitle, QWidget *parent)
     : PanelCard(CardVariant::normal, parent)
-    , m_icon(new IconBox(icon, kBoxSide))
+    , m_icon(new IconBox(icon, st::iconSide))
     , m_title(new KitLabel(title))
     , m_subtitle(new KitLabel)
 {
-    setRadius(kRadius);
-    setPadding(kPadH, kPadV);
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
+    setRadius(tokens::panelCard::cornerRadius);
+    setPadding(st::padH, st::padV);
+    m_title->setTextStyle(tokens::tileText::title);
     m_title->setMaxLines(kMaxLines);
     m_title->setColor(paletteSlot(&AppPalette::text));
-    m_subtitle->setPixelSize(kSubtitlePx);
-    m_subtitle->setLineHeight(kSubtitleLineHeight);
+    m_subtitle->setTextStyle(tokens::tileText::subtitle);
+    m_subtitle->setLineHeight(tokens::tileText::subtitleLineHeight);
     m_subtitle->setMaxLines(kMaxLines);
     m_subtitle->setColor(paletteSlot(&AppPalette::textMuted));
 
@@ -44,14 +35,14 @@ ActionCard::ActionCard(Icon icon, const QString &title, const QString &subtitle,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    row->addSpacing(kBoxGap);
+    row->addSpacing(st::iconGap);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     row->setAlignment(texts, Qt::AlignVCenter);
-    row->addSpacing(kChevronGap);
+    row->addSpacing(st::chevronGap);
     row->addWidget(new ChevronIcon, 0, Qt::AlignVCenter);
     setChild(body);
     setSubtitle(subtitle);

@@ -9,10 +9,6 @@
 
 namespace tarovel {
 
-namespace {
-constexpr int kHairline = 1;
-} // namespace
-
 AppBar::AppBar(QWidget *parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout(this))
@@ -35,7 +31,7 @@ void AppBar::applyRowMargins()
 {
     const bool rtl = isRightToLeft();
     m_row->setContentsMargins(rtl ? m_trailing : m_leading, WindowLayers::kTitleBarHeight,
-                              rtl ? m_leading : m_trailing, kHairline);
+                              rtl ? m_leading : m_trailing, tokens::hairline::width);
 }
 
 void AppBar::changeEvent(QEvent *event)
@@ -50,7 +46,8 @@ void AppBar::paintEvent(QPaintEvent *)
     const AppPalette &p = AppPalette::current();
     QPainter painter(this);
     painter.fillRect(rect(), p.surface);
-    painter.fillRect(QRect(0, height() - kHairline, width(), kHairline), p.divider);
+    constexpr int line = tokens::hairline::width;
+    painter.fillRect(QRect(0, height() - line, width(), line), p.divider);
 }
 
 } // namespace tarovel

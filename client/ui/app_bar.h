@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -14,7 +16,7 @@ class AppBar : public QWidget
     Q_OBJECT
 public:
     // The row's height, below the title bar's strip.
-    static constexpr int kRowHeight = 60;
+    static constexpr int kRowHeight = tokens::appBar::rowHeight;
 
     explicit AppBar(QWidget *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QWidget>
 
 namespace tarovel {
@@ -10,7 +12,7 @@ class AppLogo : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AppLogo(int size = 34, QWidget *parent = nullptr);
+    explicit AppLogo(int size = tokens::appLogo::defaultSize, QWidget *parent = nullptr);
 
     void setLogoSize(int size);
     int logoSize() const { return m_size; }

@@ -1,8 +1,12 @@
 #include "app_palette.h"
 
+#include "app_tokens.h"
+
 namespace tarovel {
 
 namespace {
+
+namespace st = tokens::shadow;
 
 QColor hex(QRgb rgb, int alpha = 255)
 {
@@ -38,8 +42,8 @@ AppPalette makeLight()
     p.iconBoxFill = hex(0xEDE7FF);
     p.iconBoxInk = hex(0x6C35F2);
     p.softCardGradient = twoStops(0xF8F5FF, 0xEDE6FF);
-    p.shadowSmall = {hex(0x28134F, 13), {0, 8}, 20, 0};
-    p.shadowLarge = {hex(0x2C1760, 23), {0, 12}, 24, 0};
+    p.shadowSmall = {hex(0x28134F, 13), {0, st::smallOffsetY}, st::smallBlur, 0};
+    p.shadowLarge = {hex(0x2C1760, 23), {0, st::largeOffsetY}, st::largeBlur, 0};
     p.isDark = false;
     return p;
 }
@@ -66,8 +70,8 @@ AppPalette makeDark()
     p.iconBoxFill = hex(0x865CFF, 51);
     p.iconBoxInk = hex(0xB49BFF);
     p.softCardGradient = twoStops(0x221D30, 0x2A2342);
-    p.shadowSmall = {hex(0x000000, 51), {0, 8}, 20, 0};
-    p.shadowLarge = {hex(0x000000, 77), {0, 12}, 24, 0};
+    p.shadowSmall = {hex(0x000000, 51), {0, st::smallOffsetY}, st::smallBlur, 0};
+    p.shadowLarge = {hex(0x000000, 77), {0, st::largeOffsetY}, st::largeBlur, 0};
     p.isDark = true;
     return p;
 }
@@ -114,13 +118,13 @@ const PaletteGradient &AppPalette::brandGradient()
 
 const BoxShadow &AppPalette::brandGlow()
 {
-    static const BoxShadow shadow{hex(0x6C35F2, 71), {0, 6}, 14, 0};
+    static const BoxShadow shadow{hex(0x6C35F2, 71), {0, st::brandGlowOffsetY}, st::brandGlowBlur, 0};
     return shadow;
 }
 
 const BoxShadow &AppPalette::brandCardGlow()
 {
-    static const BoxShadow shadow{hex(0x3C168F, 56), {0, 16}, 30, 0};
+    static const BoxShadow shadow{hex(0x3C168F, 56), {0, st::brandCardGlowOffsetY}, st::brandCardGlowBlur, 0};
     return shadow;
 }
 

@@ -1,6 +1,7 @@
 #include "app_theme.h"
 
 #include "app_fonts.h"
+#include "app_tokens.h"
 
 #include <utility>
 
@@ -49,6 +50,12 @@ QPalette buildPalette(const AppPalette &p)
     return palette;
 }
 
+// A length as style sheet text: 16 gives "16px", 1.5 gives "1.5px".
+QString qssPx(qreal value)
+{
+    return QString::number(value) + QLatin1String("px");
+}
+
 QString buildStyleSheet(const AppPalette &p)
 {
     const QColor white = QColor::fromRgb(0xFFFFFF);
@@ -60,9 +67,9 @@ QString buildStyleSheet(const AppPalette &p)
 QLineEdit {
     background-color: @surfaceMuted@;
     color: @text@;
-    border: 1.5px solid @divider@; /* QSS rounds to whole pixels (2 px here) */
-    border-radius: 16px;
-    padding: 14px 16px;
+    border: @fieldBorder@ solid @divider@; /* QSS rounds to whole pixels (2 px here) */
+    border-radius: @fieldRadius@;
+    padding: @fieldPadV@ @fieldPadH@;
 }
 QLineEdit:focus { border-color: @accent@; }
 QLineEdit[error="true"] { border-color: @danger@; }
@@ -71,30 +78,34 @@ QLineEdit, QTextEdit, QPlainTextEdit { selection-background-color: @selection@; 
 QMenu {
     background-color: @surface@;
     color: @text@;
-    border: 1px solid @divider@;
-    padding: 6px 0px;
+    border: @menuBorder@ solid @divider@;
+    padding: @menuPadV@ 0px;
 }
-QMenu::item { padding: 8px 16px; background-color: transparent; }
+QMenu::item { padding: @menuItemPadV@ @menuItemPadH@; background-color: transparent; }
 QMenu::item:selected { background-color: @accentSoft@; color: @accentDeep@; }
 QMenu::item:disabled { color: @textFaint@; }
-QMenu::separator { height: 1px; background-color: @divider@; margin: 4px 0px; }
+QMenu::separator { height: @menuSeparator@; background-color: @divider@; margin: @menuSeparatorMargin@ 0px; }
 QToolTip {
     background-color: @tooltipBox@;
     color: @tooltipText@;
     border: none;
-    border-radius: 10px;
-    padding: 6px 10px;
-    font-size: 12px;
+    border-radius: @tipRadius@;
+    padding: @tipPadV@ @tipPadH@;
+    font-size: @tipPx@;
 }
-QScrollBar:vertical { background-color: transparent; width: 10px; margin: 0px; }
-QScrollBar:horizontal { background-color: transparent; height: 10px; margin: 0px; }
-QScrollBar::handle:vertical { background-color: @outline@; border-radius: 3px; min-height: 32px; margin: 2px; }
-QScrollBar::handle:horizontal { background-color: @outline@; border-radius: 3px; min-width: 32px; margin: 2px; }
+QScrollBar:vertical { background-color: transparent; width: @barThickness@; margin: 0px; }
+QScrollBar:horizontal { background-color: transparent; height: @barThickness@; margin: 0px; }
+QScrollBar::handle:vertical {
+    background-color: @outline@; border-radius: @handleRadius@; min-height: @handleMin@; margin: @handleMargin@;
+}
+QScrollBar::handle:horizontal {
+    background-color: @outline@; border-radius: @handleRadius@; min-width: @handleMin@; margin: @handleMargin@;
+}
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background-color: transparent; }
 )");
 
-    const std::pair<const char *, QColor> tokens[] = {
+    const std::pair<const char *, QColor> colours[] = {
         {"@surface@", p.surface},
         {"@surfaceMuted@", p.surfaceMuted},
         {"@text@", p.text},
@@ -109,8 +120,35 @@ QScrollBar::add-page, QScrollBar::sub-page { background-color: transparent; }
         {"@tooltipBox@", tooltipBox},
         {"@tooltipText@", tooltipText},
     };
-    for (const auto &[token, colour] : tokens)
+    for (const auto &[token, colour] : colours)
         sheet.replace(QLatin1String(token), qssColor(colour));
+
+    namespace field = tokens::textField;
+    namespace menu = tokens::menu;
+    namespace tip = tokens::toolTip;
+    namespace bar = tokens::scrollBar;
+    const std::pair<const char *, qreal> lengths[] = {
+        {"@fieldBorder@", field::borderWidth},
+        {"@fieldRadius@", field::cornerRadius},
+        {"@fieldPadV@", field::padV},
+        {"@fieldPadH@", field::padH},
+        {"@menuBorder@", menu::borderWidth},
+        {"@menuPadV@", menu::padV},
+        {"@menuItemPadV@", menu::itemPadV},
+        {"@menuItemPadH@", menu::itemPadH},
+        {"@menuSeparator@", menu::separatorHeight},
+        {"@menuSeparatorMargin@", menu::separatorMargin},
+        {"@tipRadius@", tip::cornerRadius},
+        {"@tipPadV@", tip::padV},
+        {"@tipPadH@", tip::padH},
+        {"@tipPx@", tip::textPx},
+        {"@barThickness@", bar::thickness},
+        {"@handleRadius@", bar::handleRadius},
+        {"@handleMin@", bar::handleMinLength},
+        {"@handleMargin@", bar::handleMargin},
+    };
+    for (const auto &[token, length] : lengths)
+        sheet.replace(QLatin1String(token), qssPx(length));
     return sheet;
 }
 

@@ -1,6 +1,7 @@
 #include "blocking_loader.h"
 
 #include "app_palette.h"
+#include "app_tokens.h"
 #include "loading_spinner.h"
 #include "shadow_underlay.h"
 #include "window_layers.h"
@@ -12,26 +13,25 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kBoxSize = 72;
-constexpr qreal kBoxRadius = 20;
+namespace st = tokens::blockingLoader;
 
-// The 72 x 72 box with the spinner; the host centres it over the barrier.
+// The square box with the spinner; the host centres it over the barrier.
 class LoaderBox : public QWidget
 {
 public:
     LoaderBox()
     {
         setObjectName(QStringLiteral("blockingLoader"));
-        setFixedSize(kBoxSize, kBoxSize);
+        setFixedSize(st::boxSize, st::boxSize);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
         m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-            return ShadowUnderlay::Shape{QRectF(rect()), kBoxRadius, AppPalette::current().shadowLarge};
+            return ShadowUnderlay::Shape{QRectF(rect()), st::cornerRadius, AppPalette::current().shadowLarge};
         });
     }
 
-    QSize sizeHint() const override { return QSize(kBoxSize, kBoxSize); }
+    QSize sizeHint() const override { return QSize(st::boxSize, st::boxSize); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -40,7 +40,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppPalette::current().surface);
-        p.drawRoundedRect(QRectF(rect()), kBoxRadius, kBoxRadius);
+        p.drawRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
     }
 
 private:

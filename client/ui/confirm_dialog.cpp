@@ -14,16 +14,10 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kPad = 24;
-constexpr int kContentTop = 16;
-constexpr int kActionsPad = 20;
-constexpr int kActionsGap = 8;
-constexpr int kMinWidth = 320;
-constexpr int kMaxWidth = 560;
-constexpr qreal kMessagePx = kDialogContentPx;
-constexpr qreal kMessageLineHeight = 1.85;
+namespace st = tokens::confirmDialog;
+namespace dialog = tokens::dialog;
 // Elevation 8 of the dialog theme: black at 26 %.
-const BoxShadow kDialogShadow{QColor(0, 0, 0, 66), QPointF(0, 6), 18, 0};
+const BoxShadow kDialogShadow{QColor(0, 0, 0, 66), QPointF(0, dialog::shadowOffsetY), dialog::shadowBlur, 0};
 
 } // namespace
 
@@ -41,27 +35,26 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(kPad, kPad, kPad, kPad);
-    texts->setSpacing(kContentTop);
+    texts->setContentsMargins(st::padding, st::padding, st::padding, st::padding);
+    texts->setSpacing(st::contentGap);
     column->addLayout(texts);
 
     auto *titleLabel = new KitLabel(title);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    titleLabel->setPixelSize(kDialogTitlePx);
-    titleLabel->setWeight(kDialogTitleWeight);
+    titleLabel->setTextStyle(dialog::title);
     titleLabel->setColor(paletteSlot(&AppPalette::text));
     texts->addWidget(titleLabel);
 
     auto *messageLabel = new KitLabel(message);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
-    messageLabel->setPixelSize(kMessagePx);
-    messageLabel->setLineHeight(kMessageLineHeight);
+    messageLabel->setTextStyle(st::message);
+    messageLabel->setLineHeight(st::messageLineHeight);
     messageLabel->setColor(paletteSlot(&AppPalette::text));
     texts->addWidget(messageLabel);
 
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(kActionsPad, 0, kActionsPad, kActionsPad);
-    actions->setSpacing(kActionsGap);
+    actions->setContentsMargins(st::actionsPad, 0, st::actionsPad, st::actionsPad);
+    actions->setSpacing(st::actionsGap);
     m_confirm = new PanelButton(confirmLabel,
                                 destructive ? PanelButtonVariant::danger : PanelButtonVariant::primary,
                                 PanelButtonSize::md);
@@ -81,9 +74,9 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
 QSize ConfirmDialog::sizeHint() const
 {
     // As wide as the message wants on one line, within the dialog limits.
-    const QFontMetrics fm(KitLabel::kitFont(kMessagePx, 400));
-    const int natural = fm.horizontalAdvance(m_message) + 2 * kPad + 4;
-    const int width = std::clamp(natural, kMinWidth, kMaxWidth);
+    const QFontMetrics fm(KitLabel::kitFont(st::message.px, st::message.weight));
+    const int natural = fm.horizontalAdvance(m_message) + 2 * st::padding + st::widthSlack;
+    const int width = std::clamp(natural, st::minWidth, st::maxWidth);
     return QSize(width, heightForWidth(width));
 }
 
@@ -103,17 +96,19 @@ void paintDialogSurface(QPainter &painter, const QRectF &rect)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const AppPalette &palette = AppPalette::current();
-    painter.setPen(QPen(palette.divider, 1));
+    constexpr qreal border = tokens::hairline::width;
+    constexpr qreal half = border / 2;
+    painter.setPen(QPen(palette.divider, border));
     painter.setBrush(palette.surface);
-    // Half a pixel in, so the 1 px border lies on whole pixels.
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius, kDialogRadius);
+    // Half the border in, so a 1 px border lies on whole pixels.
+    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), dialog::cornerRadius, dialog::cornerRadius);
     painter.restore();
 }
 
 void addDialogShadow(QWidget *surface)
 {
     new ShadowUnderlay(surface, [surface]() -> std::optional<ShadowUnderlay::Shape> {
-        return ShadowUnderlay::Shape{QRectF(surface->rect()), kDialogRadius, kDialogShadow};
+        return ShadowUnderlay::Shape{QRectF(surface->rect()), dialog::cornerRadius, kDialogShadow};
     });
 }
 

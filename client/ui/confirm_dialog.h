@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -9,11 +11,11 @@ class QPainter;
 namespace tarovel {
 
 // The dialog theme shared by every centred dialog surface.
-constexpr qreal kDialogRadius = 28;
-constexpr qreal kDialogTitlePx = 18;
-constexpr int kDialogTitleWeight = 800;
-constexpr qreal kDialogContentPx = 14;
-constexpr qreal kDialogContentLineHeight = 1.75;
+constexpr qreal kDialogRadius = tokens::dialog::cornerRadius;
+constexpr qreal kDialogTitlePx = tokens::dialog::title.px;
+constexpr int kDialogTitleWeight = tokens::dialog::title.weight;
+constexpr qreal kDialogContentPx = tokens::dialog::contentPx;
+constexpr qreal kDialogContentLineHeight = tokens::dialog::contentLineHeight;
 
 // The surface fill with a 1 px divider border, in rect at kDialogRadius.
 void paintDialogSurface(QPainter &painter, const QRectF &rect);

@@ -3,18 +3,15 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kFieldLabelPx = 13;
-constexpr int kFieldLabelWeight = 700;
-constexpr int kGapBelow = 6;
+namespace st = tokens::fieldLabel;
 }
 
 FieldLabel::FieldLabel(const QString &text, QWidget *parent)
     : KitLabel(text, parent)
 {
-    setPixelSize(kFieldLabelPx);
-    setWeight(kFieldLabelWeight);
+    setTextStyle(st::text);
     setColor(paletteSlot(&AppPalette::text));
-    setContentsMargins(0, 0, 0, kGapBelow);
+    setContentsMargins(0, 0, 0, st::gapBelow);
 }
 
 } // namespace tarovel

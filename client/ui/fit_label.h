@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_tokens.h"
 #include "tone.h"
 
 #include <QWidget>
@@ -42,9 +43,9 @@ private:
     void changed();
 
     QString m_text;
-    qreal m_px = 14;
-    int m_weight = 400;
-    qreal m_lineHeight = 1.5;
+    qreal m_px = tokens::kitLabel::text.px;
+    int m_weight = tokens::kitLabel::text.weight;
+    qreal m_lineHeight = tokens::kitLabel::lineHeight;
     PaletteColor m_color;
 };
 

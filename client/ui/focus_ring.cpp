@@ -1,14 +1,11 @@
 #include "focus_ring.h"
 
 #include "app_palette.h"
+#include "app_tokens.h"
 
 #include <QPainter>
 
 namespace tarovel {
-
-namespace {
-constexpr qreal kRingWidth = 1.5;
-} // namespace
 
 bool isKeyboardTravel(Qt::FocusReason reason)
 {
@@ -18,7 +15,7 @@ bool isKeyboardTravel(Qt::FocusReason reason)
 void paintFocusRing(QPainter &painter, const QRectF &line, qreal radius)
 {
     painter.save();
-    painter.setPen(QPen(AppPalette::current().accent, kRingWidth));
+    painter.setPen(QPen(AppPalette::current().accent, tokens::focusRing::width));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(line, radius, radius);
     painter.restore();

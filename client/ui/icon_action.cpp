@@ -1,6 +1,7 @@
 #include "icon_action.h"
 
 #include "app_palette.h"
+#include "app_tokens.h"
 #include "icon_glyph.h"
 
 #include <QPainter>
@@ -9,21 +10,18 @@
 namespace tarovel {
 
 namespace {
-constexpr int kMinSide = 44;
-constexpr qreal kRadius = 14;
-constexpr int kIconPx = 21;
-constexpr qreal kDisabledOpacity = 0.38;
+namespace st = tokens::iconAction;
 const QColor kPressDark(0x86, 0x5C, 0xFF, 38);   // 15 %
 const QColor kPressLight(0xED, 0xE7, 0xFF, 179); // 70 %
 } // namespace
 
 IconAction::IconAction(Icon icon, const QString &tooltip, QWidget *parent)
     : TappableWidget(parent)
-    , m_glyph(new IconGlyph(icon, kIconPx, paletteSlot(&AppPalette::textMuted), this))
+    , m_glyph(new IconGlyph(icon, st::iconPx, paletteSlot(&AppPalette::textMuted), this))
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
-    setMinimumSize(kMinSide, kMinSide);
+    setMinimumSize(st::minSide, st::minSide);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     setDisabledWhileInert(true);
@@ -60,18 +58,18 @@ void IconAction::actionChanged()
 {
     // Disabled: the icon is dimmed through its colour.
     m_glyph->setColor(hasAction() ? paletteSlot(&AppPalette::textMuted) : PaletteColor([](const AppPalette &pal) {
-        return withAlpha(pal.textMuted, kDisabledOpacity);
+        return withAlpha(pal.textMuted, st::disabledOpacity);
     }));
 }
 
 QSize IconAction::sizeHint() const
 {
-    return {kMinSide, kMinSide};
+    return {st::minSide, st::minSide};
 }
 
 QSize IconAction::minimumSizeHint() const
 {
-    return {kMinSide, kMinSide};
+    return {st::minSide, st::minSide};
 }
 
 void IconAction::resizeEvent(QResizeEvent *event)
@@ -93,7 +91,7 @@ void IconAction::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
     paintInk(p, shape, AppPalette::current().isDark ? kPressDark : kPressLight);
 }
 

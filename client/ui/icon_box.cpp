@@ -9,7 +9,6 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kBoxRadius = 12;
 // The font's glyphs keep a margin of 2/24 of the em on every side; the SVG
 // drawings fill their whole view box, so they are drawn that much smaller to
 // look the same size beside them.
@@ -57,7 +56,7 @@ IconBox::IconBox(Icon icon, int size, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
     , m_size(size)
-    , m_radius(kBoxRadius)
+    , m_radius(tokens::iconBox::cornerRadius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(size, size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_tokens.h"
 #include "icons.h"
 #include "tone.h"
 
@@ -13,7 +14,7 @@ class IconBox : public QWidget
 {
     Q_OBJECT
 public:
-    explicit IconBox(Icon icon = Icon::none, int size = 40, QWidget *parent = nullptr);
+    explicit IconBox(Icon icon = Icon::none, int size = tokens::iconBox::defaultSide, QWidget *parent = nullptr);
 
     void setIcon(Icon icon);
     // Draws this SVG resource instead of the font icon, its shape filled with

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_tokens.h"
 #include "icons.h"
 #include "tone.h"
 
@@ -12,7 +13,8 @@ class IconGlyph : public QWidget
 {
     Q_OBJECT
 public:
-    explicit IconGlyph(Icon icon = Icon::none, qreal size = 24, PaletteColor colour = {}, QWidget *parent = nullptr);
+    explicit IconGlyph(Icon icon = Icon::none, qreal size = tokens::iconGlyph::defaultSize, PaletteColor colour = {},
+                       QWidget *parent = nullptr);
 
     void setIcon(Icon icon);
     void setGlyphSize(qreal size);

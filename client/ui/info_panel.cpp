@@ -1,6 +1,7 @@
 #include "info_panel.h"
 
 #include "app_palette.h"
+#include "app_tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -8,18 +9,15 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kRadius = 16;
-constexpr int kPadH = 16;
-constexpr int kPadV = 12;
-constexpr int kGap = 12;
+namespace st = tokens::infoPanel;
 } // namespace
 
 InfoPanel::InfoPanel(QWidget *parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout(this))
 {
-    m_row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
-    m_row->setSpacing(kGap);
+    m_row->setContentsMargins(st::padH, st::padV, st::padH, st::padV);
+    m_row->setSpacing(st::gap);
 }
 
 void InfoPanel::addChild(QWidget *child)
@@ -34,7 +32,7 @@ void InfoPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(AppPalette::current().surfaceMuted);
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
 }
 
 } // namespace tarovel

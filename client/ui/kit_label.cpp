@@ -62,6 +62,13 @@ void KitLabel::setWeight(int weight)
     changed();
 }
 
+void KitLabel::setTextStyle(TextStyle style)
+{
+    m_px = style.px;
+    m_weight = style.weight;
+    changed();
+}
+
 void KitLabel::setLineHeight(qreal factor)
 {
     m_lineHeight = factor;

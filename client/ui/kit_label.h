@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_tokens.h"
 #include "tone.h"
 
 #include <QTextLayout>
@@ -27,6 +28,8 @@ public:
     QString text() const { return m_text; }
     void setPixelSize(qreal px);
     void setWeight(int weight);
+    // Both at once, from one of the tokens' text styles.
+    void setTextStyle(TextStyle style);
     void setLineHeight(qreal factor);
     // 0 = no limit.
     void setMaxLines(int lines);
@@ -59,9 +62,9 @@ private:
     void changed();
 
     QString m_text;
-    qreal m_px = 14;
-    int m_weight = 400;
-    qreal m_lineHeight = 1.5;
+    qreal m_px = tokens::kitLabel::text.px;
+    int m_weight = tokens::kitLabel::text.weight;
+    qreal m_lineHeight = tokens::kitLabel::lineHeight;
     int m_maxLines = 0;
     PaletteColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeading | Qt::AlignTop;

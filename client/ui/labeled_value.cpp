@@ -9,26 +9,21 @@
 namespace tarovel {
 
 namespace {
-constexpr int kIconPx = 16;
-constexpr int kGap = 8;
-constexpr qreal kLabelPx = 11;
-constexpr int kLabelWeight = 700;
-constexpr qreal kLabelLineHeight = 1.5;
+namespace st = tokens::labeledValue;
 } // namespace
 
 LabeledValue::LabeledValue(Icon icon, const QString &label, QWidget *value, QWidget *parent)
     : QWidget(parent)
-    , m_icon(new IconGlyph(icon, kIconPx, paletteSlot(&AppPalette::accent), this))
+    , m_icon(new IconGlyph(icon, st::iconPx, paletteSlot(&AppPalette::accent), this))
     , m_label(new KitLabel(label, this))
     , m_column(new QVBoxLayout)
 {
-    m_label->setPixelSize(kLabelPx);
-    m_label->setWeight(kLabelWeight);
-    m_label->setLineHeight(kLabelLineHeight);
+    m_label->setTextStyle(st::label);
+    m_label->setLineHeight(st::labelLineHeight);
     m_label->setColor(paletteSlot(&AppPalette::textMuted));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kGap);
+    row->setSpacing(st::gap);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_column->setSpacing(0);
     m_column->addWidget(m_label);

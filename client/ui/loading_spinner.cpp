@@ -1,19 +1,19 @@
 #include "loading_spinner.h"
 
+#include "app_tokens.h"
+
 #include <QPainter>
 
 namespace tarovel {
 
 namespace {
-constexpr int kDiameter = 28;
-constexpr qreal kStroke = 2.6;
 constexpr int kTurnMs = 1400;
 }
 
 LoadingSpinner::LoadingSpinner(QWidget *parent)
     : QWidget(parent)
-    , m_diameter(kDiameter)
-    , m_stroke(kStroke)
+    , m_diameter(tokens::loadingSpinner::diameter)
+    , m_stroke(tokens::loadingSpinner::stroke)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);

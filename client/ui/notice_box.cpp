@@ -10,18 +10,7 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kRadius = 16;
-constexpr int kPadH = 16;
-constexpr int kPadV = 14;
-constexpr int kMarkPx = 18;
-constexpr int kMarkTop = 3;
-constexpr int kMarkGap = 12;
-constexpr qreal kTextPx = 13.5;
-constexpr int kTitleWeight = 800;
-constexpr int kTitleGap = 2;
-constexpr int kBodyWeight = 500;
-constexpr int kBoldWeight = 800;
-constexpr qreal kBodyLineHeight = 1.8;
+namespace st = tokens::noticeBox;
 const QColor kAccentFillLight(0xF5, 0xF1, 0xFF);
 const QColor kAccentFillDark(0x86, 0x5C, 0xFF, 38); // 15 %
 
@@ -45,7 +34,7 @@ bool usesAccentLook(Tone tone)
 NoticeBox::NoticeBox(Tone tone, const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
-    , m_mark(new IconGlyph(markFor(tone), kMarkPx, {}, this))
+    , m_mark(new IconGlyph(markFor(tone), st::markPx, {}, this))
     , m_title(new KitLabel({}, this))
     , m_body(new KitLabel(text, this))
 {
@@ -53,20 +42,18 @@ NoticeBox::NoticeBox(Tone tone, const QString &text, QWidget *parent)
     m_mark->setColor(ink);
     m_title->setColor(ink);
     m_body->setColor(ink);
-    m_title->setPixelSize(kTextPx);
-    m_title->setWeight(kTitleWeight);
-    m_title->setLineHeight(kBodyLineHeight);
-    m_title->setContentsMargins(0, 0, 0, kTitleGap);
+    m_title->setTextStyle(st::title);
+    m_title->setLineHeight(st::lineHeight);
+    m_title->setContentsMargins(0, 0, 0, st::titleGap);
     m_title->hide();
-    m_body->setPixelSize(kTextPx);
-    m_body->setWeight(kBodyWeight);
-    m_body->setLineHeight(kBodyLineHeight);
+    m_body->setTextStyle(st::body);
+    m_body->setLineHeight(st::lineHeight);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
-    row->setSpacing(kMarkGap);
+    row->setContentsMargins(st::padH, st::padV, st::padH, st::padV);
+    row->setSpacing(st::markGap);
     auto *markColumn = new QVBoxLayout;
-    markColumn->setContentsMargins(0, kMarkTop, 0, 0);
+    markColumn->setContentsMargins(0, st::markTop, 0, 0);
     markColumn->addWidget(m_mark);
     // Aligned rather than pushed up by a stretch: a stretch would make the box grow vertically.
     row->addLayout(markColumn);
@@ -95,7 +82,7 @@ void NoticeBox::setText(const QString &text, const QString &bold, const QString 
 {
     m_body->setText(text + bold + tail);
     if (!bold.isEmpty())
-        m_body->setWeightRuns({{{int(text.size()), int(bold.size())}, kBoldWeight}});
+        m_body->setWeightRuns({{{int(text.size()), int(bold.size())}, st::boldWeight}});
 }
 
 QString NoticeBox::paragraph() const
@@ -113,7 +100,7 @@ QColor NoticeBox::fillColor() const
 {
     if (usesAccentLook(m_tone))
         return AppPalette::current().isDark ? kAccentFillDark : kAccentFillLight;
-    return withAlpha(textColor(), 0.10);
+    return withAlpha(textColor(), tokens::toneFill::alpha);
 }
 
 void NoticeBox::paintEvent(QPaintEvent *)
@@ -122,7 +109,7 @@ void NoticeBox::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(fillColor());
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
 }
 
 } // namespace tarovel

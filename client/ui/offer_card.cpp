@@ -21,40 +21,9 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kCardPadding = 20;
-constexpr int kIconBoxSide = 48;
-constexpr qreal kIconBoxRadius = 20;
-constexpr qreal kIconBoxAlpha = 0.15;
-constexpr qreal kIconPx = 24;
-constexpr int kIconGap = 14;
+namespace st = tokens::offerCard;
+namespace button = tokens::offerButton;
 
-constexpr int kRegularWeight = 400;
-constexpr qreal kEyebrowPx = 13;
-constexpr int kEyebrowWeight = 700;
-constexpr qreal kEyebrowAlpha = 0.80;
-constexpr int kTitleGap = 2;
-constexpr qreal kTitlePx = 18;
-constexpr int kTitleWeight = 900;
-constexpr int kNoteGap = 6;
-constexpr qreal kQuotePx = 13.5;
-constexpr qreal kQuoteAlpha = 0.90;
-constexpr qreal kQuoteLineHeight = 1.8;
-constexpr qreal kFootnotePx = 12;
-constexpr qreal kFootnoteAlpha = 0.75;
-
-constexpr int kButtonsGap = 18;
-constexpr int kRunSpacing = 8;
-
-constexpr int kButtonPadH = 22;
-constexpr int kButtonPadV = 14;
-constexpr int kButtonMinSide = 48;
-constexpr qreal kButtonRadius = 16;
-constexpr qreal kButtonLabelPx = 14;
-constexpr qreal kButtonLineHeight = 1.4;
-constexpr int kFilledWeight = 800;
-constexpr int kOutlinedWeight = 700;
-constexpr qreal kOutlineAlpha = 0.40;
-constexpr qreal kDisabledOpacity = 0.5;
 const QColor kFilledLabel(0x3C, 0x16, 0x8F);
 
 PaletteColor white(qreal alpha)
@@ -74,20 +43,20 @@ public:
         , m_label(new KitLabel)
         , m_opacity(new QGraphicsOpacityEffect(this))
     {
-        m_label->setPixelSize(kButtonLabelPx);
-        m_label->setWeight(filled ? kFilledWeight : kOutlinedWeight);
-        m_label->setLineHeight(kButtonLineHeight);
+        m_label->setPixelSize(button::labelPx);
+        m_label->setWeight(filled ? button::filledWeight : button::outlinedWeight);
+        m_label->setLineHeight(button::labelLineHeight);
         m_label->setAlignment(Qt::AlignCenter);
         m_label->setColor(filled ? fixedColor(kFilledLabel) : white(1.0));
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(kButtonPadH, kButtonPadV, kButtonPadH, kButtonPadV);
+        row->setContentsMargins(button::padH, button::padV, button::padH, button::padV);
         row->setSpacing(0);
         row->addWidget(m_label);
-        setMinimumSize(kButtonMinSide, kButtonMinSide);
+        setMinimumSize(button::minSide, button::minSide);
         // Not Fixed vertically: a label that wraps in a narrow row makes the button taller.
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         setAttribute(Qt::WA_Hover);
-        m_opacity->setOpacity(kDisabledOpacity);
+        m_opacity->setOpacity(tokens::disabledLook::opacity);
         setGraphicsEffect(m_opacity);
         setFocusPolicy(Qt::StrongFocus);
         setKeyActivation(true);
@@ -133,22 +102,26 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = rect();
         QPainterPath shape;
-        shape.addRoundedRect(box, kButtonRadius, kButtonRadius);
+        constexpr qreal r = button::cornerRadius;
+        shape.addRoundedRect(box, r, r);
         const QColor ink = m_filled ? kFilledLabel : QColor(Qt::white);
         if (m_filled)
             p.fillPath(shape, Qt::white);
         if (hasAction() && underMouse())
-            p.fillPath(shape, withAlpha(ink, 0.08));
-        paintInk(p, shape, withAlpha(ink, 0.12));
+            p.fillPath(shape, withAlpha(ink, button::hoverAlpha));
+        paintInk(p, shape, withAlpha(ink, tokens::pressInk::onFillAlpha));
         if (!m_filled) {
-            p.setPen(QPen(withAlpha(Qt::white, kOutlineAlpha), 1));
+            constexpr qreal border = tokens::hairline::width;
+            constexpr qreal half = border / 2;
+            p.setPen(QPen(withAlpha(Qt::white, button::outlineAlpha), border));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius - 0.5, kButtonRadius - 0.5);
+            p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
         }
         if (hasAction() && hasFocus() && m_keyboardFocus) {
-            p.setPen(QPen(withAlpha(ink, 0.6), 2));
+            constexpr qreal inset = button::focusRingInset;
+            p.setPen(QPen(withAlpha(ink, tokens::buttonFocusRing::alpha), tokens::buttonFocusRing::width));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(2, 2, -2, -2), kButtonRadius - 2, kButtonRadius - 2);
+            p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), r - inset, r - inset);
         }
     }
 
@@ -292,11 +265,10 @@ private:
     int m_runSpacing;
 };
 
-KitLabel *cardText(qreal px, int weight, qreal alpha)
+KitLabel *cardText(TextStyle style, qreal alpha)
 {
     auto *label = new KitLabel;
-    label->setPixelSize(px);
-    label->setWeight(weight);
+    label->setTextStyle(style);
     label->setColor(white(alpha));
     return label;
 }
@@ -305,26 +277,26 @@ KitLabel *cardText(qreal px, int weight, qreal alpha)
 
 OfferCard::OfferCard(Content content, QWidget *parent)
     : PanelCard(CardVariant::brand, parent)
-    , m_icon(new IconBox(Icon::none, kIconBoxSide))
-    , m_eyebrow(cardText(kEyebrowPx, kEyebrowWeight, kEyebrowAlpha))
-    , m_title(cardText(kTitlePx, kTitleWeight, 1.0))
-    , m_quote(cardText(kQuotePx, kRegularWeight, kQuoteAlpha))
-    , m_footnote(cardText(kFootnotePx, kRegularWeight, kFootnoteAlpha))
+    , m_icon(new IconBox(Icon::none, st::iconSide))
+    , m_eyebrow(cardText(st::eyebrow, st::eyebrowAlpha))
+    , m_title(cardText(st::title, 1.0))
+    , m_quote(cardText(st::quote, st::quoteAlpha))
+    , m_footnote(cardText(st::footnote, st::footnoteAlpha))
     , m_primary(new OfferButton(true))
     , m_secondary(new OfferButton(false))
 {
-    setRadius(kHeroRadius);
-    setPadding(kCardPadding, kCardPadding);
+    setRadius(tokens::panelCard::heroRadius);
+    setPadding(st::padding, st::padding);
 
-    m_icon->setCornerRadius(kIconBoxRadius);
-    m_icon->setFill(white(kIconBoxAlpha));
+    m_icon->setCornerRadius(st::iconRadius);
+    m_icon->setFill(white(st::iconFillAlpha));
     m_icon->setIconColor(white(1.0));
-    m_icon->setGlyphSize(kIconPx);
-    m_quote->setLineHeight(kQuoteLineHeight);
+    m_icon->setGlyphSize(st::iconPx);
+    m_quote->setLineHeight(st::quoteLineHeight);
     // The gaps above ride on the labels, so hiding one takes its gap along.
-    m_title->setContentsMargins(0, kTitleGap, 0, 0);
-    m_quote->setContentsMargins(0, kNoteGap, 0, 0);
-    m_footnote->setContentsMargins(0, kNoteGap, 0, 0);
+    m_title->setContentsMargins(0, st::titleGap, 0, 0);
+    m_quote->setContentsMargins(0, st::noteGap, 0, 0);
+    m_footnote->setContentsMargins(0, st::noteGap, 0, 0);
     m_eyebrow->setObjectName(QStringLiteral("offerEyebrow"));
     m_title->setObjectName(QStringLiteral("offerTitle"));
     m_quote->setObjectName(QStringLiteral("offerQuote"));
@@ -340,7 +312,7 @@ OfferCard::OfferCard(Content content, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    row->addSpacing(kIconGap);
+    row->addSpacing(st::iconGap);
     // A widget rather than a nested layout: an aligned layout item gets its
     // size-hint height, which cuts a wrapped quote to one line.
     auto *textColumn = new QWidget;
@@ -354,9 +326,9 @@ OfferCard::OfferCard(Content content, QWidget *parent)
     row->addWidget(textColumn, 1, Qt::AlignVCenter);
     column->addLayout(row);
 
-    column->addSpacing(kButtonsGap);
+    column->addSpacing(st::buttonsGap);
     auto *buttons = new QWidget;
-    auto *wrap = new WrapRow(kRunSpacing, kRunSpacing, buttons);
+    auto *wrap = new WrapRow(st::buttonRunGap, st::buttonRunGap, buttons);
     wrap->addWidget(m_primary);
     wrap->addWidget(m_secondary);
     column->addWidget(buttons);

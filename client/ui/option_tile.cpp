@@ -12,41 +12,27 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kRadius = 16;
-constexpr int kPadH = 14;
-constexpr int kPadV = 12;
-constexpr int kBelow = 8;
-constexpr int kBoxSide = 38;
-constexpr int kIconGap = 12;
-constexpr int kTrailingGap = 10;
-constexpr qreal kTitlePx = 14;
-constexpr int kTitleWeight = 800;
-constexpr qreal kSubtitlePx = 12;
-constexpr qreal kSubtitleLineHeight = 1.6;
-constexpr qreal kSelectedBorder = 1.5;
-constexpr qreal kBorder = 1;
-constexpr qreal kDisabledOpacity = 0.5;
+namespace st = tokens::optionTile;
 } // namespace
 
 OptionTile::OptionTile(const QString &title, const QString &subtitle, QWidget *parent)
     : TappableWidget(parent)
-    , m_icon(new IconBox(Icon::none, kBoxSide, this))
+    , m_icon(new IconBox(Icon::none, st::iconSide, this))
     , m_title(new KitLabel(title, this))
     , m_subtitle(new KitLabel({}, this))
     , m_row(new QHBoxLayout(this))
     , m_opacity(new QGraphicsOpacityEffect(this))
 {
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
+    m_title->setTextStyle(tokens::tileText::title);
     m_title->setColor(paletteSlot(&AppPalette::text));
-    m_subtitle->setPixelSize(kSubtitlePx);
-    m_subtitle->setLineHeight(kSubtitleLineHeight);
+    m_subtitle->setTextStyle(tokens::tileText::subtitle);
+    m_subtitle->setLineHeight(tokens::tileText::subtitleLineHeight);
     m_subtitle->setColor(paletteSlot(&AppPalette::textMuted));
 
-    m_row->setContentsMargins(kPadH, kPadV, kPadH, kPadV + kBelow);
+    m_row->setContentsMargins(st::padH, st::padV, st::padH, st::padV + st::gapBelow);
     m_row->setSpacing(0);
     m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_row->addSpacing(kIconGap);
+    m_row->addSpacing(st::iconGap);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(m_title);
@@ -54,7 +40,7 @@ OptionTile::OptionTile(const QString &title, const QString &subtitle, QWidget *p
     m_row->addLayout(texts, 1);
     m_row->setAlignment(texts, Qt::AlignVCenter);
 
-    m_opacity->setOpacity(kDisabledOpacity);
+    m_opacity->setOpacity(tokens::disabledLook::opacity);
     setGraphicsEffect(m_opacity);
     setIcon(Icon::none);
     setSubtitle(subtitle);
@@ -67,7 +53,7 @@ void OptionTile::setIcon(Icon icon)
     m_icon->setIcon(icon);
     const bool shown = icon != Icon::none;
     m_icon->setVisible(shown);
-    m_row->itemAt(1)->spacerItem()->changeSize(shown ? kIconGap : 0, 0);
+    m_row->itemAt(1)->spacerItem()->changeSize(shown ? st::iconGap : 0, 0);
     m_row->invalidate();
 }
 
@@ -94,7 +80,7 @@ void OptionTile::setTrailing(QWidget *trailing)
     }
     m_trailing = trailing;
     if (m_trailing) {
-        m_row->addSpacing(kTrailingGap);
+        m_row->addSpacing(st::trailingGap);
         m_row->addWidget(m_trailing, 0, Qt::AlignVCenter);
     }
 }
@@ -117,7 +103,7 @@ qreal OptionTile::paintOpacity() const
 
 QRectF OptionTile::tileRect() const
 {
-    return QRectF(rect()).adjusted(0, 0, 0, -kBelow);
+    return QRectF(rect()).adjusted(0, 0, 0, -st::gapBelow);
 }
 
 bool OptionTile::isInTapArea(const QPointF &pos) const
@@ -132,14 +118,15 @@ void OptionTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = tileRect();
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    constexpr qreal r = st::cornerRadius;
+    shape.addRoundedRect(box, r, r);
     p.fillPath(shape, m_selected ? pal.accentSoft : pal.surfaceMuted);
-    paintInk(p, shape, withAlpha(pal.accent, 0.10));
-    const qreal border = m_selected ? kSelectedBorder : kBorder;
+    paintInk(p, shape, withAlpha(pal.accent, tokens::pressInk::alpha));
+    const qreal border = m_selected ? st::selectedBorderWidth : tokens::hairline::width;
     const qreal half = border / 2;
     p.setPen(QPen(m_selected ? pal.accent : pal.divider, border));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+    p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
 }
 
 } // namespace tarovel

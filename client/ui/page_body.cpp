@@ -11,9 +11,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kPadSides = 16;
-constexpr int kPadTop = 22;
-constexpr int kPadBottom = 28;
+namespace st = tokens::pageBody;
 // How far past the top a wheel or drag must go before it asks for a refresh.
 constexpr qreal kPullThreshold = 80;
 constexpr int kRefreshCooldownMs = 800;
@@ -34,7 +32,7 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
     m_content->setAutoFillBackground(false);
 
     m_column->setSpacing(0);
-    m_columnWidget->setMaximumWidth(maxWidth + 2 * kPadSides);
+    m_columnWidget->setMaximumWidth(maxWidth + 2 * st::padH);
     m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *row = new QHBoxLayout(m_content);
@@ -77,7 +75,7 @@ void PageBody::addSpacing(int height)
 void PageBody::setMaxWidth(int maxWidth)
 {
     m_maxWidth = maxWidth;
-    m_columnWidget->setMaximumWidth(maxWidth + 2 * kPadSides);
+    m_columnWidget->setMaximumWidth(maxWidth + 2 * st::padH);
 }
 
 void PageBody::setBottomInset(int inset)
@@ -90,8 +88,8 @@ void PageBody::applyPadding()
 {
     // The side and bottom padding lie inside the column, so the shadows of the
     // cards along its edges are painted there instead of being cut off.
-    m_content->layout()->setContentsMargins(0, kPadTop, 0, m_bottomInset);
-    m_column->setContentsMargins(kPadSides, 0, kPadSides, kPadBottom);
+    m_content->layout()->setContentsMargins(0, st::padTop, 0, m_bottomInset);
+    m_column->setContentsMargins(st::padH, 0, st::padH, st::padBottom);
 }
 
 void PageBody::overscrolled(qreal amount)

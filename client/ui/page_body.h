@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QElapsedTimer>
 #include <QScrollArea>
 
@@ -15,8 +17,8 @@ class PageBody : public QScrollArea
 {
     Q_OBJECT
 public:
-    static constexpr int kNarrow = 720;
-    static constexpr int kWide = 1080;
+    static constexpr int kNarrow = tokens::pageBody::narrowWidth;
+    static constexpr int kWide = tokens::pageBody::wideWidth;
 
     explicit PageBody(int maxWidth = kNarrow, QWidget *parent = nullptr);
 

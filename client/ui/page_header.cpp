@@ -9,15 +9,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kBarMin = 28;
-constexpr int kBarGap = 12;
-constexpr qreal kTitlePx = 21;
-constexpr int kTitleWeight = 900;
-constexpr qreal kTitleLineHeight = 1.5;
-constexpr int kTitleGap = 2;
-constexpr qreal kSubtitlePx = 13.5;
-constexpr qreal kSubtitleLineHeight = 1.75;
-constexpr int kBelow = 22;
+namespace st = tokens::pageHeader;
 } // namespace
 
 PageHeader::PageHeader(const QString &title, const QString &subtitle, QWidget *parent)
@@ -25,19 +17,18 @@ PageHeader::PageHeader(const QString &title, const QString &subtitle, QWidget *p
     , m_title(new KitLabel(title, this))
     , m_subtitle(new KitLabel(subtitle, this))
 {
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
-    m_title->setLineHeight(kTitleLineHeight);
+    m_title->setTextStyle(st::title);
+    m_title->setLineHeight(st::titleLineHeight);
     m_title->setColor(paletteSlot(&AppPalette::text));
-    m_subtitle->setPixelSize(kSubtitlePx);
-    m_subtitle->setLineHeight(kSubtitleLineHeight);
+    m_subtitle->setTextStyle(st::subtitle);
+    m_subtitle->setLineHeight(st::subtitleLineHeight);
     m_subtitle->setColor(paletteSlot(&AppPalette::textMuted));
-    m_subtitle->setContentsMargins(0, kTitleGap, 0, 0);
+    m_subtitle->setContentsMargins(0, st::titleGap, 0, 0);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, kBelow);
-    row->setSpacing(kBarGap);
-    row->addWidget(new AccentBar(kBarMin, this));
+    row->setContentsMargins(0, 0, 0, st::gapBelow);
+    row->setSpacing(st::barGap);
+    row->addWidget(new AccentBar(st::barMinHeight, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(m_title);

@@ -21,16 +21,11 @@ struct SizeMetrics
     int padding;
 };
 
-constexpr SizeMetrics kSmall{40, 12, 13, 14};
-constexpr SizeMetrics kMedium{48, 16, 14, 20};
-constexpr int kGap = 8;
-constexpr int kIconPx = 17;
-constexpr int kSpinnerPx = 16;
-constexpr qreal kSpinnerStroke = 2;
-constexpr int kLabelWeight = 800;
-constexpr qreal kLabelLineHeight = 1.4;
+namespace st = tokens::panelButton;
+
+constexpr SizeMetrics kSmall{st::smHeight, st::smRadius, st::smLabelPx, st::smPadH};
+constexpr SizeMetrics kMedium{st::mdHeight, st::mdRadius, st::mdLabelPx, st::mdPadH};
 constexpr int kLabelMaxLines = 2;
-constexpr qreal kDisabledOpacity = 0.5;
 const QColor kDarkDangerLabel(0x17, 0x17, 0x1E);
 
 const SizeMetrics &metrics(PanelButtonSize size)
@@ -45,25 +40,25 @@ PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, Panel
     , m_size(size)
     , m_row(new QHBoxLayout(this))
     , m_spinner(new LoadingSpinner(this))
-    , m_iconBefore(new IconGlyph(Icon::none, kIconPx, {}, this))
+    , m_iconBefore(new IconGlyph(Icon::none, st::iconPx, {}, this))
     , m_label(new KitLabel(label, this))
-    , m_iconAfterGlyph(new IconGlyph(Icon::none, kIconPx, {}, this))
+    , m_iconAfterGlyph(new IconGlyph(Icon::none, st::iconPx, {}, this))
     , m_opacity(new QGraphicsOpacityEffect(this))
 {
     const PaletteColor ink = [this](const AppPalette &) { return labelColor(); };
-    m_spinner->setDiameter(kSpinnerPx);
-    m_spinner->setStrokeWidth(kSpinnerStroke);
+    m_spinner->setDiameter(st::spinnerPx);
+    m_spinner->setStrokeWidth(st::spinnerStroke);
     m_spinner->setColor(ink);
-    m_spinner->setFixedSize(kSpinnerPx, kSpinnerPx);
+    m_spinner->setFixedSize(st::spinnerPx, st::spinnerPx);
     m_iconBefore->setColor(ink);
     m_iconAfterGlyph->setColor(ink);
     m_label->setColor(ink);
-    m_label->setWeight(kLabelWeight);
-    m_label->setLineHeight(kLabelLineHeight);
+    m_label->setWeight(st::labelWeight);
+    m_label->setLineHeight(st::labelLineHeight);
     m_label->setMaxLines(kLabelMaxLines);
     m_label->setAlignment(Qt::AlignCenter);
 
-    m_row->setSpacing(kGap);
+    m_row->setSpacing(st::gap);
     m_row->addStretch();
     m_row->addWidget(m_spinner);
     m_row->addWidget(m_iconBefore);
@@ -71,7 +66,7 @@ PanelButton::PanelButton(const QString &label, PanelButtonVariant variant, Panel
     m_row->addWidget(m_iconAfterGlyph);
     m_row->addStretch();
 
-    m_opacity->setOpacity(kDisabledOpacity);
+    m_opacity->setOpacity(tokens::disabledLook::opacity);
     setGraphicsEffect(m_opacity);
     setFocusPolicy(Qt::StrongFocus);
     setKeyActivation(true);
@@ -171,11 +166,11 @@ QColor PanelButton::pressColor() const
     const AppPalette &p = AppPalette::current();
     switch (m_variant) {
     case PanelButtonVariant::primary:
-    case PanelButtonVariant::danger: return withAlpha(Qt::white, 0.12);
-    case PanelButtonVariant::quiet: return withAlpha(labelColor(), 0.10);
+    case PanelButtonVariant::danger: return withAlpha(Qt::white, tokens::pressInk::onFillAlpha);
+    case PanelButtonVariant::quiet: return withAlpha(labelColor(), tokens::pressInk::alpha);
     case PanelButtonVariant::ghost: return p.accentSoft;
     }
-    return withAlpha(Qt::white, 0.12);
+    return withAlpha(Qt::white, tokens::pressInk::onFillAlpha);
 }
 
 qreal PanelButton::radius() const
@@ -225,14 +220,17 @@ void PanelButton::paintEvent(QPaintEvent *)
     }
     paintInk(p, shape, pressColor());
     if (m_variant == PanelButtonVariant::quiet) {
-        p.setPen(QPen(pal.divider, 1));
+        constexpr qreal border = tokens::hairline::width;
+        constexpr qreal half = border / 2;
+        p.setPen(QPen(pal.divider, border));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+        p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
     }
     if (hasFocus() && isInteractive()) {
-        p.setPen(QPen(withAlpha(pal.accent, 0.6), 2));
+        constexpr qreal inset = st::focusRingInset;
+        p.setPen(QPen(withAlpha(pal.accent, tokens::buttonFocusRing::alpha), tokens::buttonFocusRing::width));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), r - inset, r - inset);
     }
 }
 

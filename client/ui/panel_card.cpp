@@ -10,18 +10,24 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kCircleDiameter = 180;
-constexpr qreal kCircleLeftOutside = 50;
-constexpr qreal kCircleTopOutside = 70;
-constexpr qreal kCircleAlpha = 0.08;
+namespace st = tokens::panelCard;
 } // namespace
+
+void paintBrandCircle(QPainter &painter, const QRectF &box)
+{
+    namespace circle = tokens::brandCircle;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::white, circle::alpha));
+    painter.drawEllipse(
+        QRectF(box.left() - circle::leftOutside, box.top() - circle::topOutside, circle::diameter, circle::diameter));
+}
 
 PanelCard::PanelCard(CardVariant variant, QWidget *parent)
     : TappableWidget(parent)
     , m_variant(variant)
     , m_layout(new QVBoxLayout(this))
 {
-    m_layout->setContentsMargins(16, 16, 16, 16);
+    m_layout->setContentsMargins(st::padding, st::padding, st::padding, st::padding);
     m_layout->setSpacing(0);
     m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
         switch (m_variant) {
@@ -116,19 +122,15 @@ void PanelCard::paintEvent(QPaintEvent *)
     case CardVariant::soft: p.fillPath(shape, pal.softCardGradient.across(box)); break;
     case CardVariant::brand: {
         p.fillPath(shape, AppPalette::brandGradient().across(box));
-        // The decorative circle sits by the physical left edge in either direction.
         p.save();
         p.setClipPath(shape);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(Qt::white, kCircleAlpha));
-        p.drawEllipse(QRectF(box.left() - kCircleLeftOutside, box.top() - kCircleTopOutside, kCircleDiameter,
-                             kCircleDiameter));
+        paintBrandCircle(p, box);
         p.restore();
         break;
     }
     }
 
-    paintInk(p, shape, withAlpha(pal.accent, 0.10));
+    paintInk(p, shape, withAlpha(pal.accent, tokens::pressInk::alpha));
 
     const bool border = m_variant == CardVariant::normal || (m_variant == CardVariant::soft && m_borderColor);
     if (border && m_borderWidth > 0) {

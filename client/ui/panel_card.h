@@ -1,15 +1,22 @@
 #pragma once
 
+#include "app_tokens.h"
 #include "tappable_widget.h"
 #include "tone.h"
 
 #include <QMargins>
 
+class QPainter;
+class QRectF;
 class QVBoxLayout;
 
 namespace tarovel {
 
 class ShadowUnderlay;
+
+// The white circle that decorates the brand gradient, by the physical left
+// edge of box in either direction. The caller clips it to its shape.
+void paintBrandCircle(QPainter &painter, const QRectF &box);
 
 // The kit's card: a child inside the variant's box. With a tap action the
 // whole card is pressable, with an ink ripple clipped to its corners.
@@ -17,8 +24,8 @@ class PanelCard : public TappableWidget
 {
     Q_OBJECT
 public:
-    static constexpr qreal kRadius = 20;
-    static constexpr qreal kHeroRadius = 28;
+    static constexpr qreal kRadius = tokens::panelCard::cornerRadius;
+    static constexpr qreal kHeroRadius = tokens::panelCard::heroRadius;
 
     explicit PanelCard(CardVariant variant = CardVariant::normal, QWidget *parent = nullptr);
     ~PanelCard() override;
@@ -49,7 +56,7 @@ private:
     QWidget *m_child = nullptr;
     QVBoxLayout *m_layout;
     PaletteColor m_borderColor;
-    qreal m_borderWidth = 1;
+    qreal m_borderWidth = tokens::hairline::width;
     qreal m_radius = kRadius;
     ShadowUnderlay *m_shadow = nullptr;
 };

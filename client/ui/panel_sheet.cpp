@@ -13,57 +13,45 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kPadX = 20;
-constexpr int kPadTop = 10;
-constexpr int kPadBottom = 16;
-constexpr int kGapAfterHandle = 16;
-constexpr int kGapAfterHeader = 16;
-constexpr int kIconBoxSize = 40;
-constexpr int kIconGap = 12;
-constexpr qreal kTitlePx = 17;
-constexpr int kTitleWeight = 800;
-constexpr qreal kSubtitlePx = 13;
-constexpr qreal kSubtitleLineHeight = 1.7;
-constexpr int kPreferredWidth = 640;
+namespace st = tokens::panelSheet;
 
 } // namespace
 
 PanelSheet::PanelSheet(const QString &title, const QString &subtitle, Icon icon, QWidget *parent)
-    : SheetSurface(kPreferredWidth, parent)
+    : SheetSurface(st::preferredWidth, parent)
 {
     setObjectName(QStringLiteral("panelSheet"));
     m_layout = new QVBoxLayout(column());
     m_layout->setSpacing(0);
 
     m_layout->addWidget(new SheetHandle);
-    m_layout->addSpacing(kGapAfterHandle);
+    m_layout->addSpacing(st::handleGap);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(0);
     if (icon != Icon::none) {
-        header->addWidget(new IconBox(icon, kIconBoxSize), 0, Qt::AlignTop);
-        header->addSpacing(kIconGap);
+        header->addWidget(new IconBox(icon, st::iconSide), 0, Qt::AlignTop);
+        header->addSpacing(st::iconGap);
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *titleLabel = new KitLabel(title);
     titleLabel->setObjectName(QStringLiteral("sheetTitle"));
-    titleLabel->setPixelSize(kTitlePx);
-    titleLabel->setWeight(kTitleWeight);
+    titleLabel->setTextStyle(st::title);
     titleLabel->setColor(paletteSlot(&AppPalette::text));
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         auto *subtitleLabel = new KitLabel(subtitle);
         subtitleLabel->setObjectName(QStringLiteral("sheetSubtitle"));
-        subtitleLabel->setPixelSize(kSubtitlePx);
-        subtitleLabel->setLineHeight(kSubtitleLineHeight);
+        subtitleLabel->setTextStyle(st::subtitle);
+        subtitleLabel->setLineHeight(st::subtitleLineHeight);
         subtitleLabel->setColor(paletteSlot(&AppPalette::textMuted));
         texts->addWidget(subtitleLabel);
     }
     header->addLayout(texts, 1);
     m_layout->addLayout(header);
-    m_layout->addSpacing(kGapAfterHeader);
+    m_layout->addSpacing(st::headerGap);
     updatePadding();
 }
 
@@ -84,7 +72,7 @@ void PanelSheet::setKeyboardInset(int inset)
 
 void PanelSheet::updatePadding()
 {
-    m_layout->setContentsMargins(kPadX, kPadTop, kPadX, kPadBottom + m_keyboardInset);
+    m_layout->setContentsMargins(st::padH, st::padTop, st::padH, st::padBottom + m_keyboardInset);
     updateGeometry();
 }
 

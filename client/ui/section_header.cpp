@@ -10,14 +10,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kBarMin = 22;
-constexpr int kBarGap = 10;
-constexpr qreal kTitlePx = 17;
-constexpr int kTitleWeight = 900;
-constexpr qreal kLineHeight = 1.6;
-constexpr qreal kSubtitlePx = 12.5;
-constexpr int kActionGap = 12;
-constexpr int kBelow = 14;
+namespace st = tokens::sectionHeader;
 } // namespace
 
 SectionHeader::SectionHeader(const QString &title, const QString &subtitle, QWidget *parent)
@@ -26,15 +19,14 @@ SectionHeader::SectionHeader(const QString &title, const QString &subtitle, QWid
     , m_subtitle(new KitLabel({}, this))
     , m_row(new QHBoxLayout(this))
 {
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
-    m_title->setLineHeight(kLineHeight);
+    m_title->setTextStyle(st::title);
+    m_title->setLineHeight(st::lineHeight);
     m_title->setColor(paletteSlot(&AppPalette::text));
-    m_subtitle->setPixelSize(kSubtitlePx);
-    m_subtitle->setLineHeight(kLineHeight);
+    m_subtitle->setTextStyle(st::subtitle);
+    m_subtitle->setLineHeight(st::lineHeight);
     m_subtitle->setColor(paletteSlot(&AppPalette::textMuted));
 
-    m_row->setContentsMargins(0, 0, 0, kBelow);
+    m_row->setContentsMargins(0, 0, 0, st::gapBelow);
     m_row->setSpacing(0);
     // The bar stretches to the text block only, not to a taller action button.
     // The block is a widget: an aligned nested layout would get its one-line
@@ -42,8 +34,8 @@ SectionHeader::SectionHeader(const QString &title, const QString &subtitle, QWid
     auto *blockWidget = new QWidget(this);
     auto *block = new QHBoxLayout(blockWidget);
     block->setContentsMargins(0, 0, 0, 0);
-    block->setSpacing(kBarGap);
-    block->addWidget(new AccentBar(kBarMin, blockWidget));
+    block->setSpacing(st::barGap);
+    block->addWidget(new AccentBar(st::barMinHeight, blockWidget));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_title->setParent(blockWidget);
@@ -80,7 +72,7 @@ void SectionHeader::setAction(PanelButton *action)
     }
     m_action = action;
     if (m_action) {
-        m_row->addSpacing(kActionGap);
+        m_row->addSpacing(st::actionGap);
         m_row->addWidget(m_action, 0, Qt::AlignVCenter);
     }
 }

@@ -15,11 +15,7 @@ namespace tarovel {
 
 namespace {
 
-constexpr int kLeadingInset = 6;
-constexpr int kTitleSpacing = 4;
-constexpr int kTitleInsetWithoutBack = 16;
-constexpr qreal kTitlePx = 16;
-constexpr int kTitleWeight = 800;
+namespace st = tokens::sectionPage;
 
 } // namespace
 
@@ -33,7 +29,7 @@ SectionPage::SectionPage(const QString &title, QWidget *child, QWidget *parent)
 
     m_appBar = new AppBar;
     m_appBar->setObjectName(QStringLiteral("sectionAppBar"));
-    m_appBar->setRowMargins(kLeadingInset, kLeadingInset);
+    m_appBar->setRowMargins(st::leadingInset, st::leadingInset);
     QHBoxLayout *bar = m_appBar->row();
 
     m_back = new IconAction(Icon::arrowForward, QStringLiteral("بازگشت"));
@@ -47,12 +43,11 @@ SectionPage::SectionPage(const QString &title, QWidget *child, QWidget *parent)
             layers->closeRoute(WindowLayers::routeOf(self));
     });
     bar->addWidget(m_back, 0, Qt::AlignVCenter);
-    bar->addSpacing(kTitleSpacing);
+    bar->addSpacing(st::titleGap);
 
     m_title = new KitLabel(title);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
+    m_title->setTextStyle(st::title);
     m_title->setMaxLines(1);
     m_title->setColor(paletteSlot(&AppPalette::text));
     bar->addWidget(m_title, 1, Qt::AlignVCenter);
@@ -97,7 +92,7 @@ void SectionPage::refresh()
     const bool canGoBack = layers && layers->routeCount(RouteLayer::content) > 1
                            && layers->contains(WindowLayers::routeOf(this));
     m_back->setVisible(canGoBack);
-    m_appBar->setRowMargins(canGoBack ? kLeadingInset : kTitleInsetWithoutBack, kLeadingInset);
+    m_appBar->setRowMargins(canGoBack ? st::leadingInset : st::titleInsetWithoutBack, st::leadingInset);
 }
 
 } // namespace tarovel

@@ -14,9 +14,7 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kRadius = 16;
-constexpr qreal kLetterScale = 0.34;
-constexpr int kLetterWeight = 700;
+namespace st = tokens::serviceLogo;
 constexpr int kShortNameGraphemes = 4;
 constexpr int kCacheBytes = 8 * 1024 * 1024;
 
@@ -135,7 +133,8 @@ QPixmap ServiceLogo::renderSvg(const QString &svg, int size, const QColor &curre
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, px, px), kRadius * devicePixelRatio, kRadius * devicePixelRatio);
+        const qreal corner = st::cornerRadius * devicePixelRatio;
+        clip.addRoundedRect(QRectF(0, 0, px, px), corner, corner);
         p.setClipPath(clip);
         renderer.render(&p, QRectF(0, 0, px, px));
     }
@@ -167,9 +166,9 @@ void ServiceLogo::paintEvent(QPaintEvent *)
     }
     p.setPen(Qt::NoPen);
     p.setBrush(tileColor(m_key));
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(box, st::cornerRadius, st::cornerRadius);
     p.setPen(Qt::white);
-    p.setFont(KitLabel::kitFont(m_size * kLetterScale, kLetterWeight));
+    p.setFont(KitLabel::kitFont(m_size * st::letterScale, st::letterWeight));
     p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(box, Qt::AlignCenter, tileLetters(m_name));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -16,8 +18,8 @@ public:
     // Bigger SVG texts are not parsed and give the letter tile.
     static constexpr qsizetype kMaxSvgBytes = 64 * 1024;
 
-    explicit ServiceLogo(const QString &serviceKey = {}, const QString &displayName = {}, int size = 40,
-                         QWidget *parent = nullptr);
+    explicit ServiceLogo(const QString &serviceKey = {}, const QString &displayName = {},
+                         int size = tokens::serviceLogo::defaultSize, QWidget *parent = nullptr);
 
     // std::nullopt = no SVG text.
     void setSvg(const std::optional<QString> &svg);

@@ -1,20 +1,21 @@
 #include "sheet_handle.h"
 
+#include "app_tokens.h"
+
 #include <QPainter>
 
 namespace tarovel {
 
 namespace {
-constexpr qreal kHandleWidth = 40;
-constexpr int kHandleHeight = 4;
+namespace st = tokens::sheetHandle;
 }
 
 SheetHandle::SheetHandle(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedHeight(kHandleHeight);
+    setFixedHeight(st::height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumWidth(int(kHandleWidth));
+    setMinimumWidth(int(st::width));
 }
 
 void SheetHandle::setColor(PaletteColor colour)
@@ -30,8 +31,8 @@ void SheetHandle::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_color ? m_color(pal) : pal.outline);
-    const QRectF pill((width() - kHandleWidth) / 2, 0, kHandleWidth, kHandleHeight);
-    p.drawRoundedRect(pill, kHandleHeight / 2.0, kHandleHeight / 2.0);
+    const QRectF pill((width() - st::width) / 2, 0, st::width, st::height);
+    p.drawRoundedRect(pill, st::height / 2.0, st::height / 2.0);
 }
 
 } // namespace tarovel

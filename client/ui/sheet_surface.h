@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QPainterPath>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ class SheetSurface : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr qreal kTopRadius = 28;
+    static constexpr qreal kTopRadius = tokens::sheetSurface::topRadius;
 
     QScrollArea *scrollArea() const { return m_scroll; }
     // Holds the sheet's content; its layout decides the sheet's height.

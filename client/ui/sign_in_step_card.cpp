@@ -2,6 +2,7 @@
 
 #include "app_palette.h"
 #include "kit_label.h"
+#include "panel_card.h"
 #include "shadow_underlay.h"
 
 #include <QPainter>
@@ -11,30 +12,8 @@
 namespace tarovel {
 
 namespace {
-constexpr qreal kRadius = 28;
-constexpr int kHeaderSides = 20;
-constexpr int kHeaderTop = 24;
-constexpr int kHeaderBottom = 20;
-constexpr qreal kEyebrowPx = 12.5;
-constexpr int kEyebrowWeight = 700;
-constexpr int kEyebrowGap = 2;
-constexpr qreal kTitlePx = 20;
-constexpr int kTitleWeight = 900;
-constexpr int kTitleGap = 4;
-constexpr qreal kStepPx = 13.5;
-constexpr qreal kStepLineHeight = 1.7;
-constexpr int kBarsGap = 16;
-constexpr int kBarHeight = 4;
-constexpr qreal kBarSpacing = 6;
-constexpr qreal kBarDim = 0.25;
+namespace st = tokens::signInStepCard;
 constexpr int kBarMs = 200;
-constexpr int kBodySides = 20;
-constexpr int kBodyTop = 20;
-constexpr int kBodyBottom = 24;
-constexpr qreal kCircleDiameter = 180;
-constexpr qreal kCircleLeftOutside = 50;
-constexpr qreal kCircleTopOutside = 70;
-constexpr qreal kCircleAlpha = 0.08;
 const QColor kWhite80(255, 255, 255, 204);
 } // namespace
 
@@ -48,34 +27,32 @@ SignInStepCard::SignInStepCard(const QString &eyebrow, const QString &title, con
     , m_stepText(new KitLabel(stepText, m_header))
     , m_body(new QVBoxLayout)
 {
-    m_eyebrow->setPixelSize(kEyebrowPx);
-    m_eyebrow->setWeight(kEyebrowWeight);
+    m_eyebrow->setTextStyle(st::eyebrow);
     m_eyebrow->setColor(fixedColor(kWhite80));
-    m_eyebrow->setContentsMargins(0, 0, 0, kEyebrowGap);
-    m_title->setPixelSize(kTitlePx);
-    m_title->setWeight(kTitleWeight);
+    m_eyebrow->setContentsMargins(0, 0, 0, st::eyebrowGap);
+    m_title->setTextStyle(st::title);
     m_title->setColor(fixedColor(Qt::white));
-    m_title->setContentsMargins(0, 0, 0, kTitleGap);
-    m_stepText->setPixelSize(kStepPx);
-    m_stepText->setLineHeight(kStepLineHeight);
+    m_title->setContentsMargins(0, 0, 0, st::titleGap);
+    m_stepText->setTextStyle(st::stepText);
+    m_stepText->setLineHeight(st::stepLineHeight);
     m_stepText->setColor(fixedColor(kWhite80));
-    m_bars->setFixedHeight(kBarHeight);
+    m_bars->setFixedHeight(st::barHeight);
     m_bars->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto *head = new QVBoxLayout(m_header);
-    head->setContentsMargins(kHeaderSides, kHeaderTop, kHeaderSides, kHeaderBottom);
+    head->setContentsMargins(st::headerPadH, st::headerPadTop, st::headerPadH, st::headerPadBottom);
     head->setSpacing(0);
     head->addWidget(m_eyebrow);
     head->addWidget(m_title);
     head->addWidget(m_stepText);
-    head->addSpacing(kBarsGap);
+    head->addSpacing(st::barsGap);
     head->addWidget(m_bars);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_header);
-    m_body->setContentsMargins(kBodySides, kBodyTop, kBodySides, kBodyBottom);
+    m_body->setContentsMargins(st::bodyPadH, st::bodyPadTop, st::bodyPadH, st::bodyPadBottom);
     m_body->setSpacing(0);
     column->addLayout(m_body, 1);
 
@@ -90,10 +67,10 @@ SignInStepCard::SignInStepCard(const QString &eyebrow, const QString &title, con
     }
     m_step = qBound(0, step, kSteps - 1);
     for (int i = 0; i < kSteps; ++i)
-        m_level[i] = isBarLit(i) ? 1.0 : kBarDim;
+        m_level[i] = isBarLit(i) ? 1.0 : st::barDimAlpha;
 
     m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-        return ShadowUnderlay::Shape{QRectF(rect()), kRadius, AppPalette::current().shadowLarge};
+        return ShadowUnderlay::Shape{QRectF(rect()), st::cornerRadius, AppPalette::current().shadowLarge};
     });
 }
 
@@ -126,7 +103,7 @@ void SignInStepCard::setStep(int step)
         return;
     m_step = step;
     for (int i = 0; i < kSteps; ++i) {
-        const qreal target = isBarLit(i) ? 1.0 : kBarDim;
+        const qreal target = isBarLit(i) ? 1.0 : st::barDimAlpha;
         if (qFuzzyCompare(m_level[i], target))
             continue;
         m_anim[i]->stop();
@@ -172,34 +149,34 @@ void SignInStepCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    constexpr qreal r = st::cornerRadius;
+    shape.addRoundedRect(box, r, r);
     p.fillPath(shape, pal.surface);
 
     p.save();
     p.setClipPath(shape);
     const QRectF head = QRectF(m_header->geometry());
     p.fillRect(head, AppPalette::brandGradient().across(head));
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, kCircleAlpha));
     p.setClipRect(head, Qt::IntersectClip);
-    p.drawEllipse(QRectF(head.left() - kCircleLeftOutside, head.top() - kCircleTopOutside, kCircleDiameter,
-                         kCircleDiameter));
+    paintBrandCircle(p, head);
     p.restore();
 
     // Bars run from the start side: bar 0 is on the right in right-to-left.
     const QRectF bars = QRectF(m_bars->geometry()).translated(m_header->pos());
-    const qreal barWidth = (bars.width() - kBarSpacing * (kSteps - 1)) / kSteps;
+    const qreal barWidth = (bars.width() - st::barGap * (kSteps - 1)) / kSteps;
     p.setPen(Qt::NoPen);
     for (int i = 0; i < kSteps; ++i) {
-        const qreal offset = i * (barWidth + kBarSpacing);
+        const qreal offset = i * (barWidth + st::barGap);
         const qreal x = isRightToLeft() ? bars.right() - offset - barWidth : bars.left() + offset;
         p.setBrush(withAlpha(Qt::white, m_level[i]));
-        p.drawRoundedRect(QRectF(x, bars.top(), barWidth, bars.height()), kBarHeight / 2.0, kBarHeight / 2.0);
+        p.drawRoundedRect(QRectF(x, bars.top(), barWidth, bars.height()), st::barHeight / 2.0, st::barHeight / 2.0);
     }
 
-    p.setPen(QPen(pal.divider, 1));
+    constexpr qreal border = tokens::hairline::width;
+    constexpr qreal half = border / 2;
+    p.setPen(QPen(pal.divider, border));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
 }
 
 } // namespace tarovel

@@ -1,53 +1,27 @@
 #include "snackbar.h"
 
-#include "app_fonts.h"
 #include "app_palette.h"
+#include "app_tokens.h"
+#include "kit_label.h"
 #include "shadow_underlay.h"
 #include "window_layers.h"
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QTextOption>
-
-#include <cmath>
 
 namespace tarovel {
 
 namespace {
 
-constexpr int kRadius = 16;
-constexpr int kPadX = 16;
-constexpr int kPadY = 14;
-constexpr int kActionGap = 8;
-constexpr qreal kTextPx = 13.5;
-constexpr int kTextWeight = 500;
-constexpr qreal kActionPx = 13;
-constexpr int kActionWeight = 800;
-constexpr int kMinActionHeight = 36;
+namespace st = tokens::snackbar;
 // Elevation 4.
-const BoxShadow kSnackShadow{QColor(0, 0, 0, 56), QPointF(0, 3), 10, 0};
+const BoxShadow kSnackShadow{QColor(0, 0, 0, 56), QPointF(0, st::shadowOffsetY), st::shadowBlur, 0};
 // The dark palette's fills (danger) are light: white on them is hard to read,
 // so they take the kit's dark label, as its danger button does.
 constexpr QColor kLightFillText{0x17, 0x17, 0x1E};
-
-QFont pixelFont(qreal px, int weight)
-{
-    QFont font(QString::fromLatin1(kAppFontFamily));
-    if (px == std::floor(px)) {
-        font.setPixelSize(int(px));
-    } else {
-        // setPixelSize takes whole pixels only.
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-        font.setPointSizeF(px * 72.0 / dpi);
-    }
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 QColor themeFill()
 {
@@ -71,13 +45,14 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setFont(pixelFont(kActionPx, kActionWeight));
+        setFont(KitLabel::kitFont(st::action.px, st::action.weight));
     }
 
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        return QSize(fm.horizontalAdvance(text()) + 2 * 12, std::max(kMinActionHeight, fm.height() + 12));
+        return QSize(fm.horizontalAdvance(text()) + 2 * st::actionPadH,
+                     std::max(st::actionMinHeight, fm.height() + 2 * st::actionPadV));
     }
 
 protected:
@@ -87,10 +62,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown()) {
             QColor press = themeActionText();
-            press.setAlphaF(0.15);
+            press.setAlphaF(st::actionPressAlpha);
             p.setPen(Qt::NoPen);
             p.setBrush(press);
-            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.drawRoundedRect(QRectF(rect()), st::actionPressRadius, st::actionPressRadius);
         }
         p.setPen(themeActionText());
         p.setFont(font());
@@ -107,7 +82,7 @@ Snackbar::Snackbar(const QString &text, QWidget *parent)
     setObjectName(QStringLiteral("snackbar"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
-        return ShadowUnderlay::Shape{QRectF(rect()), kRadius, kSnackShadow};
+        return ShadowUnderlay::Shape{QRectF(rect()), st::cornerRadius, kSnackShadow};
     });
 }
 
@@ -175,33 +150,33 @@ QColor Snackbar::textColour() const
 
 QFont Snackbar::textFont() const
 {
-    return pixelFont(kTextPx, kTextWeight);
+    return KitLabel::kitFont(st::text.px, st::text.weight);
 }
 
 int Snackbar::actionWidth() const
 {
-    return m_action ? m_action->sizeHint().width() + kActionGap : 0;
+    return m_action ? m_action->sizeHint().width() + st::actionGap : 0;
 }
 
 int Snackbar::heightForWidth(int width) const
 {
-    const int textWidth = std::max(1, width - 2 * kPadX - actionWidth());
+    const int textWidth = std::max(1, width - 2 * st::padH - actionWidth());
     const QFontMetrics fm(textFont());
     const int textHeight = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_text).height();
     const int actionHeight = m_action ? m_action->sizeHint().height() : 0;
-    return std::max(textHeight + 2 * kPadY, actionHeight + 2 * 6);
+    return std::max(textHeight + 2 * st::padV, actionHeight + 2 * st::actionInsetV);
 }
 
 QSize Snackbar::sizeHint() const
 {
-    const int width = preferredWidth(560);
+    const int width = preferredWidth(st::maxWidth);
     return QSize(width, heightForWidth(width));
 }
 
 int Snackbar::preferredWidth(int maxWidth) const
 {
     const QFontMetrics fm(textFont());
-    const int natural = fm.horizontalAdvance(m_text) + 2 * kPadX + actionWidth() + 2;
+    const int natural = fm.horizontalAdvance(m_text) + 2 * st::padH + actionWidth() + st::widthSlack;
     return std::max(0, std::min(natural, maxWidth));
 }
 
@@ -217,7 +192,7 @@ void Snackbar::resizeEvent(QResizeEvent *)
     if (!m_action)
         return;
     const QSize hint = m_action->sizeHint();
-    const int x = isRightToLeft() ? kPadX - 8 : width() - kPadX + 8 - hint.width();
+    const int x = isRightToLeft() ? st::padH - st::actionOutset : width() - st::padH + st::actionOutset - hint.width();
     m_action->setGeometry(x, (height() - hint.height()) / 2, hint.width(), hint.height());
 }
 
@@ -227,9 +202,9 @@ void Snackbar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(fillColour());
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
 
-    QRectF textRect = QRectF(rect()).adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    QRectF textRect = QRectF(rect()).adjusted(st::padH, st::padV, -st::padH, -st::padV);
     if (m_action) {
         if (isRightToLeft())
             textRect.setLeft(textRect.left() + actionWidth());

@@ -10,16 +10,7 @@
 namespace tarovel {
 
 namespace {
-constexpr int kPadH = 10;
-constexpr int kPadV = 2;
-constexpr int kDotPx = 6;
-constexpr int kDotGap = 5;
-constexpr int kIconPx = 12;
-constexpr int kIconGap = 4;
-constexpr qreal kLabelPx = 12;
-constexpr int kLabelWeight = 700;
-constexpr qreal kLabelLineHeight = 1.7;
-constexpr qreal kFillAlpha = 0.10;
+namespace st = tokens::statusBadge;
 
 // The dot is painted by the badge itself; this only holds its place in the row.
 QWidget *makeSpacer(int w, int h, QWidget *parent)
@@ -34,24 +25,23 @@ QWidget *makeSpacer(int w, int h, QWidget *parent)
 StatusBadge::StatusBadge(const QString &label, Tone tone, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
-    , m_dotWidget(makeSpacer(kDotPx, kDotPx, this))
-    , m_icon(new IconGlyph(Icon::none, kIconPx, {}, this))
+    , m_dotWidget(makeSpacer(st::dotPx, st::dotPx, this))
+    , m_icon(new IconGlyph(Icon::none, st::iconPx, {}, this))
     , m_label(new KitLabel(label, this))
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
+    row->setContentsMargins(st::padH, st::padV, st::padH, st::padV);
     row->setSpacing(0);
     row->addWidget(m_dotWidget);
-    row->addSpacing(kDotGap);
+    row->addSpacing(st::dotGap);
     row->addWidget(m_icon);
-    row->addSpacing(kIconGap);
+    row->addSpacing(st::iconGap);
     row->addWidget(m_label, 1);
     const PaletteColor ink = [this](const AppPalette &) { return toneColor(m_tone); };
     m_icon->setColor(ink);
     m_label->setColor(ink);
-    m_label->setPixelSize(kLabelPx);
-    m_label->setWeight(kLabelWeight);
-    m_label->setLineHeight(kLabelLineHeight);
+    m_label->setTextStyle(st::label);
+    m_label->setLineHeight(st::labelLineHeight);
     m_label->setMaxLines(2);
     m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -87,7 +77,7 @@ void StatusBadge::setDot(bool dot)
     m_dot = dot;
     auto *row = static_cast<QHBoxLayout *>(layout());
     m_dotWidget->setVisible(dot);
-    row->itemAt(1)->spacerItem()->changeSize(dot ? kDotGap : 0, 0);
+    row->itemAt(1)->spacerItem()->changeSize(dot ? st::dotGap : 0, 0);
     row->invalidate();
     update();
 }
@@ -97,7 +87,7 @@ void StatusBadge::setIcon(Icon icon)
     m_icon->setIcon(icon);
     auto *row = static_cast<QHBoxLayout *>(layout());
     m_icon->setVisible(icon != Icon::none);
-    row->itemAt(3)->spacerItem()->changeSize(icon != Icon::none ? kIconGap : 0, 0);
+    row->itemAt(3)->spacerItem()->changeSize(icon != Icon::none ? st::iconGap : 0, 0);
     row->invalidate();
 }
 
@@ -111,7 +101,7 @@ QColor StatusBadge::badgeFill(Tone tone)
     case Tone::success:
     case Tone::warning:
     case Tone::danger:
-    case Tone::info: return withAlpha(toneColor(tone), kFillAlpha);
+    case Tone::info: return withAlpha(toneColor(tone), tokens::toneFill::alpha);
     }
     return p.track;
 }

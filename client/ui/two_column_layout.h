@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QLayout>
 #include <QList>
 
@@ -14,8 +16,8 @@ class TwoColumnLayout : public QLayout
     Q_OBJECT
 public:
     static constexpr int kDefaultBreakpoint = 760;
-    static constexpr int kColumnGap = 18;
-    static constexpr int kChildGap = 14;
+    static constexpr int kColumnGap = tokens::twoColumnLayout::columnGap;
+    static constexpr int kChildGap = tokens::twoColumnLayout::childGap;
 
     explicit TwoColumnLayout(QWidget *parent = nullptr, int breakpoint = kDefaultBreakpoint);
     ~TwoColumnLayout() override;

@@ -22,10 +22,7 @@ namespace tarovel {
 namespace {
 
 constexpr QColor kBarrierColour{0x14, 0x0C, 0x28, 128};
-constexpr int kSheetMaxWidth = 640;
-constexpr int kDialogMaxWidth = 560;
-constexpr int kDialogInsetX = 40;
-constexpr int kDialogInsetY = 24;
+namespace st = tokens::windowLayers;
 constexpr int kSheetEnterMs = 250;
 constexpr int kSheetExitMs = 200;
 constexpr int kDialogEnterMs = 150;
@@ -33,9 +30,7 @@ constexpr int kDialogExitMs = 120;
 constexpr int kSnapBackMs = 160;
 // A sheet dragged down by more than this share of its height closes.
 constexpr qreal kDragDismissFraction = 0.3;
-constexpr int kSnackMargin = 16;
-constexpr int kSnackMaxWidth = 560;
-constexpr int kToastTop = WindowLayers::kTitleBarHeight + 12;
+constexpr int kToastTop = WindowLayers::kTitleBarHeight + st::toastGap;
 
 // A full-size host for one modal surface: paints the barrier, places the surface, fades and slides it in and out,
 // takes barrier taps and drags the surface down to dismiss it.
@@ -115,7 +110,7 @@ public:
             return {};
         const QRect area = rect();
         if (isBottom()) {
-            const int width = std::min(area.width(), kSheetMaxWidth);
+            const int width = std::min(area.width(), st::sheetMaxWidth);
             const int maxHeight = std::min(int(area.height() * m_options.maxHeightFraction),
                                            area.height() - WindowLayers::kTitleBarHeight);
             const int wanted = m_surface->hasHeightForWidth() ? m_surface->heightForWidth(width)
@@ -124,12 +119,12 @@ public:
             return QRect((area.width() - width) / 2, area.height() - height, width, height);
         }
         const QRect safe = area.adjusted(0, WindowLayers::kTitleBarHeight, 0, 0);
-        const int room = safe.width() - 2 * kDialogInsetX;
-        const int widest = std::max(0, std::min(room, kDialogMaxWidth));
+        const int room = safe.width() - 2 * st::dialogInsetH;
+        const int widest = std::max(0, std::min(room, st::dialogMaxWidth));
         const int width = std::min(m_surface->sizeHint().width(), widest);
         const int wanted = m_surface->hasHeightForWidth() ? m_surface->heightForWidth(width)
                                                           : m_surface->sizeHint().height();
-        const int height = std::min(wanted, safe.height() - 2 * kDialogInsetY);
+        const int height = std::min(wanted, safe.height() - 2 * st::dialogInsetV);
         return QRect(safe.x() + (safe.width() - width) / 2, safe.y() + (safe.height() - height) / 2, width,
                      std::max(0, height));
     }
@@ -604,16 +599,16 @@ void WindowLayers::layoutOverlays()
     m_modalLayer->raise();
     m_loaderLayer->raise();
 
-    const int width = all.width() - 2 * kSnackMargin;
+    const int width = all.width() - 2 * st::snackMargin;
     if (m_currentSnack) {
-        const int w = m_currentSnack->preferredWidth(std::min(width, kSnackMaxWidth));
+        const int w = m_currentSnack->preferredWidth(std::min(width, st::snackMaxWidth));
         const int h = m_currentSnack->heightForWidth(w);
-        m_currentSnack->setGeometry((all.width() - w) / 2, all.height() - kSnackMargin - h, w, h);
+        m_currentSnack->setGeometry((all.width() - w) / 2, all.height() - st::snackMargin - h, w, h);
         m_currentSnack->raise();
     }
     if (m_toastBar) {
         auto *bar = static_cast<Snackbar *>(m_toastBar);
-        const int w = bar->preferredWidth(std::min(width, kSnackMaxWidth));
+        const int w = bar->preferredWidth(std::min(width, st::snackMaxWidth));
         const int h = bar->heightForWidth(w);
         bar->setGeometry((all.width() - w) / 2, kToastTop, w, h);
         bar->raise();

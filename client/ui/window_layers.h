@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_tokens.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -50,7 +52,7 @@ class WindowLayers : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kTitleBarHeight = 38;
+    static constexpr int kTitleBarHeight = tokens::titleBar::height;
 
     // With a parent, the layers follow the parent's size (a layout may place them too).
     explicit WindowLayers(QWidget *parent = nullptr);
