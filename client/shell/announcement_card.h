@@ -2,6 +2,7 @@
 
 #include "announcement.h"
 
+#include "client/ui/app_tokens.h"
 #include "client/ui/panel_card.h"
 
 namespace tarovel {
@@ -13,7 +14,7 @@ class AnnouncementCard : public PanelCard
 {
     Q_OBJECT
 public:
-    static constexpr int kStripWidth = 3;
+    static constexpr int kStripWidth = tokens::announcementCard::stripWidth;
 
     AnnouncementCard(const Announcement &announcement, bool isNew, QWidget *parent = nullptr);
 

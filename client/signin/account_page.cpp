@@ -25,17 +25,8 @@ namespace {
 
 namespace brandCard = tokens::accountBrandCard;
 
-constexpr int kSectionGap = 14;
-
-constexpr int kTilePadding = 16;
-constexpr int kTileGap = 12;
-constexpr qreal kTileLabelPx = 12.5;
-constexpr int kTileLabelWeight = 600;
-constexpr int kTileValueGap = 4;
-constexpr qreal kTileValuePx = 18;
-constexpr int kTileValueWeight = 900;
-constexpr int kTileIconGap = 8;
-constexpr int kTileIconSide = 38;
+namespace page = tokens::accountPage;
+namespace tile = tokens::statTile;
 
 const QString kMissing = QStringLiteral("—");
 
@@ -65,7 +56,7 @@ public:
         : PanelCard(CardVariant::normal, parent)
         , m_value(new FitLabel)
     {
-        setPadding(kTilePadding, kTilePadding);
+        setPadding(tile::padding, tile::padding);
         auto *content = new QWidget;
         auto *row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
@@ -76,17 +67,17 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addStretch(1);
-        texts->addWidget(makeKitLabel(label, kTileLabelPx, kTileLabelWeight, content, &AppPalette::textMuted));
-        texts->addSpacing(kTileValueGap);
+        texts->addWidget(makeKitLabel(label, tile::label, content, &AppPalette::textMuted));
+        texts->addSpacing(tile::valueGap);
         m_value->setParent(content);
-        m_value->setPixelSize(kTileValuePx);
-        m_value->setWeight(kTileValueWeight);
+        m_value->setPixelSize(tile::value.px);
+        m_value->setWeight(tile::value.weight);
         m_value->setColor(paletteSlot(&AppPalette::text));
         texts->addWidget(m_value);
         texts->addStretch(1);
         row->addLayout(texts, 1);
-        row->addSpacing(kTileIconGap);
-        row->addWidget(new IconBox(icon, kTileIconSide, content), 0, Qt::AlignVCenter);
+        row->addSpacing(tile::iconGap);
+        row->addWidget(new IconBox(icon, tile::iconSide, content), 0, Qt::AlignVCenter);
         setChild(content);
 
         // Both tiles take the same share of the row whatever their texts need.
@@ -149,7 +140,7 @@ PageBody *AccountPage::buildBody()
     m_since->setObjectName(QStringLiteral("accountSince"));
     brand->setChild(headline);
     body->addChild(brand);
-    body->addSpacing(kSectionGap);
+    body->addSpacing(page::sectionGap);
 
     auto *details = new PanelCard(CardVariant::normal);
     auto *rows = new QWidget;
@@ -169,12 +160,12 @@ PageBody *AccountPage::buildBody()
     column->addWidget(m_joined);
     details->setChild(rows);
     body->addChild(details);
-    body->addSpacing(kSectionGap);
+    body->addSpacing(page::sectionGap);
 
     auto *tiles = new QWidget;
     auto *tileRow = new QHBoxLayout(tiles);
     tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(kTileGap);
+    tileRow->setSpacing(page::tileGap);
     auto *count = new StatTile(Icon::shoppingCart, QStringLiteral("تعداد خرید"), tiles);
     auto *spent = new StatTile(Icon::payments, QStringLiteral("مجموع خرید"), tiles);
     m_purchaseCount = count->value();

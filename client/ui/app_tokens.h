@@ -907,6 +907,8 @@ inline constexpr qreal focusRingOutset = 2;
 // One announcement: its kind's tile, the title with a "new" badge, the body
 // and the time.
 namespace announcementCard {
+// The accent strip along the start edge of a new announcement.
+inline constexpr int stripWidth = 3;
 inline constexpr int padding = space::s16;
 inline constexpr TextStyle title{font::px15, weight::heavy};
 inline constexpr int bodyGap = space::s8;
@@ -933,6 +935,21 @@ inline constexpr TextStyle name{font::px18, weight::black};
 inline constexpr TextStyle since{font::px12_5, weight::medium};
 inline constexpr qreal sinceAlpha = 0.80;
 } // namespace accountBrandCard
+
+// The rest of the account page: the gap between its blocks and its stat tiles.
+namespace accountPage {
+inline constexpr int sectionGap = space::s14;
+inline constexpr int tileGap = space::s12;
+} // namespace accountPage
+
+namespace statTile {
+inline constexpr int padding = space::s16;
+inline constexpr TextStyle label{font::px12_5, weight::semibold};
+inline constexpr int valueGap = space::s4;
+inline constexpr TextStyle value{font::px18, weight::black};
+inline constexpr int iconGap = space::s8;
+inline constexpr int iconSide = 38;
+} // namespace statTile
 
 // The head of the proxy page: whether the proxy is on, and its switch.
 namespace proxyStatusCard {
