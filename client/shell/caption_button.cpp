@@ -3,6 +3,8 @@
 #include "client/ui/app_palette.h"
 #include "client/ui/app_tokens.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QPainter>
 
 namespace tarovel {
@@ -82,18 +84,40 @@ void CaptionButton::paintEvent(QPaintEvent *)
         Icons::paint(painter, m_icon, rect(), m_glyphSize, currentGlyphColor());
 }
 
+void CaptionButton::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    update();
+}
+
 void CaptionButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
+    setHovered(true);
 }
 
 void CaptionButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
+    setHovered(false);
+}
+
+void CaptionButton::moveEvent(QMoveEvent *event)
+{
+    QAbstractButton::moveEvent(event);
+    // No Leave comes when the button moves away from under a still pointer.
+    if (m_hovered) {
+        const QWidget *under = QApplication::widgetAt(QCursor::pos());
+        setHovered(under == this || isAncestorOf(under));
+    }
+}
+
+void CaptionButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    setHovered(false);
 }
 
 void CaptionButton::resizeEvent(QResizeEvent *event)

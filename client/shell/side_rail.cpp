@@ -10,15 +10,35 @@
 #include "client/ui/make_kit_label.h"
 #include "client/ui/window_layers.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace tarovel {
 
 namespace {
 namespace st = tokens::sideRail;
+
+// The name wraps only where a line may break, so one piece wider than the
+// room would spill over the rail's edge and ask the footer to be wider than
+// the rail. The first such piece is cut with an ellipsis and the rest left out.
+QString fittedName(const QString &name, const QFont &font, qreal room, Qt::LayoutDirection direction)
+{
+    const QFontMetricsF metrics(font);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name);
+    qsizetype start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const qsizetype end = breaks.position();
+        const QString piece = name.mid(start, end - start).trimmed();
+        if (metrics.horizontalAdvance(piece) > room)
+            return name.left(start) + KitLabel::elidedLine(piece, font, room, direction);
+        start = end;
+    }
+    return name;
+}
 } // namespace
 
 SideRail::SideRail(QWidget *parent)
@@ -104,7 +124,23 @@ void SideRail::setBadges(int gifts, int invites, int unread, bool proxyOn)
 
 void SideRail::setUserName(const QString &name)
 {
-    m_name->setText(name);
+    m_userName = name;
+    fitName();
+}
+
+void SideRail::fitName()
+{
+    // The footer and its name row inset the name by this much on each side;
+    // the label asks a pixel more than its text.
+    const qreal room = width() - 2 * st::nameInset - 1;
+    const QFont font = KitLabel::kitFont(m_name->pixelSize(), m_name->weight());
+    m_name->setText(fittedName(m_userName, font, room, m_name->layoutDirection()));
+}
+
+void SideRail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitName();
 }
 
 void SideRail::refresh()

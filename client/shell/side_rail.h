@@ -45,13 +45,16 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void fitName();
 
     std::array<RailItem *, kPanelSectionCount> m_items{};
     RailItem *m_signOut;
     KitLabel *m_name;
+    QString m_userName;
     QScrollArea *m_scroll;
     QVBoxLayout *m_list;
     QVBoxLayout *m_footer;

@@ -169,8 +169,7 @@ void TitleBar::refresh()
         m_theme->setLabel(kDarkThemeLabel);
     }
 
-    m_announcements->setVisible(actions.has_value());
-    m_proxy->setVisible(actions.has_value());
+    const bool shellButtons = actions.has_value();
     if (actions) {
         m_bell->setCount(actions->unreadCount);
         m_announcements->setLabel(announcementsLabel(actions->unreadCount));
@@ -186,17 +185,21 @@ void TitleBar::refresh()
     }
 
     const bool hasSwitch = actions.has_value() && m_workspace.hasSession();
-    m_switch->setVisible(hasSwitch);
     if (hasSwitch)
         m_switch->setState(m_workspace.shown(), int(m_workspace.openTabs().size()), w < kNarrowSwitchBelow);
 
+    // Placed before they are shown: a button shown where it last stood (the
+    // origin, at first) under a still pointer would take the hover and keep
+    // it after moving away, as no Leave follows a move.
+    relayout(shellButtons, hasSwitch);
+    m_announcements->setVisible(shellButtons);
+    m_proxy->setVisible(shellButtons);
+    m_switch->setVisible(hasSwitch);
     m_title->setVisible(w >= kTitleFromWidth);
-
-    relayout();
     update();
 }
 
-void TitleBar::relayout()
+void TitleBar::relayout(bool shellButtons, bool hasSwitch)
 {
     const int w = width();
     const auto centreY = [](int h) { return (kHeight - h) / 2; };
@@ -211,13 +214,13 @@ void TitleBar::relayout()
     x += st::dividerGap + kDividerSize.width() + st::dividerGap;
     m_theme->move(x, 0);
     x += m_theme->width();
-    if (m_announcements->isVisibleTo(this)) {
+    if (shellButtons) {
         m_announcements->move(x, 0);
         x += m_announcements->width();
         m_proxy->move(x, 0);
         x += m_proxy->width();
     }
-    if (m_switch->isVisibleTo(this)) {
+    if (hasSwitch) {
         const QSize size = m_switch->sizeHint();
         if (w >= kCentredSwitchWidth)
             m_switch->setGeometry((w - size.width()) / 2, centreY(size.height()), size.width(), size.height());

@@ -69,7 +69,8 @@ protected:
 
 private:
     void refresh();
-    void relayout();
+    // Where the widgets stand with or without the shell's buttons and the switch.
+    void relayout(bool shellButtons, bool hasSwitch);
     void setMaximized(bool maximized);
 
     WindowChrome &m_chrome;

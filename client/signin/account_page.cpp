@@ -162,19 +162,20 @@ PageBody *AccountPage::buildBody()
     body->addChild(details);
     body->addSpacing(page::sectionGap);
 
-    auto *tiles = new QWidget;
-    auto *tileRow = new QHBoxLayout(tiles);
+    // The tiles stand in the page's column itself, not in a row widget of
+    // their own: a row as high as the tiles would cut their shadows off.
+    auto *tileRow = new QHBoxLayout;
     tileRow->setContentsMargins(0, 0, 0, 0);
     tileRow->setSpacing(page::tileGap);
-    auto *count = new StatTile(Icon::shoppingCart, QStringLiteral("تعداد خرید"), tiles);
-    auto *spent = new StatTile(Icon::payments, QStringLiteral("مجموع خرید"), tiles);
+    auto *count = new StatTile(Icon::shoppingCart, QStringLiteral("تعداد خرید"));
+    auto *spent = new StatTile(Icon::payments, QStringLiteral("مجموع خرید"));
     m_purchaseCount = count->value();
     m_purchaseCount->setObjectName(QStringLiteral("purchaseCountValue"));
     m_totalSpent = spent->value();
     m_totalSpent->setObjectName(QStringLiteral("totalSpentValue"));
     tileRow->addWidget(count, 1);
     tileRow->addWidget(spent, 1);
-    body->addChild(tiles);
+    body->column()->addLayout(tileRow);
     return body;
 }
 

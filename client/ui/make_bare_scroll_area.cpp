@@ -1,5 +1,7 @@
 #include "make_bare_scroll_area.h"
 
+#include "overlay_scroll_bar.h"
+
 #include <QScrollArea>
 
 namespace tarovel {
@@ -10,6 +12,8 @@ QScrollArea *makeBareScrollArea(QWidget *content, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Over the content's side padding rather than beside it, so nothing narrows when it starts to scroll.
+    new OverlayScrollBar(scroll);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);

@@ -1,12 +1,15 @@
 #include "page_body.h"
 
 #include "app_palette.h"
+#include "overlay_scroll_bar.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace tarovel {
 
@@ -28,20 +31,21 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Over the side padding, so the column keeps its width and place when the page starts to scroll.
+    new OverlayScrollBar(this);
     viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
 
     m_column->setSpacing(0);
-    m_columnWidget->setMaximumWidth(maxWidth + 2 * st::padH);
     m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *row = new QHBoxLayout(m_content);
     row->setSpacing(0);
-    row->addStretch(0);
     row->addWidget(m_columnWidget, 1, Qt::AlignTop);
-    row->addStretch(0);
     applyPadding();
     setWidget(m_content);
+    // The column's side padding follows the page's width.
+    m_content->installEventFilter(this);
 }
 
 void PageBody::addChild(QWidget *child)
@@ -75,7 +79,7 @@ void PageBody::addSpacing(int height)
 void PageBody::setMaxWidth(int maxWidth)
 {
     m_maxWidth = maxWidth;
-    m_columnWidget->setMaximumWidth(maxWidth + 2 * st::padH);
+    applyPadding();
 }
 
 void PageBody::setBottomInset(int inset)
@@ -86,10 +90,24 @@ void PageBody::setBottomInset(int inset)
 
 void PageBody::applyPadding()
 {
-    // The side and bottom padding lie inside the column, so the shadows of the
-    // cards along its edges are painted there instead of being cut off.
+    // The column spans the whole page and centres its children with its side
+    // padding, and the bottom padding lies inside it too: the shadows and
+    // glows of the cards along its edges are painted there, as far as the
+    // page reaches, instead of being cut off at the children's edges.
     m_content->layout()->setContentsMargins(0, st::padTop, 0, m_bottomInset);
-    m_column->setContentsMargins(st::padH, 0, st::padH, st::padBottom);
+    const int spare = std::max(0, m_content->width() - (m_maxWidth + 2 * st::padH));
+    // The reading start takes the odd pixel.
+    const int start = st::padH + (spare + 1) / 2;
+    const int end = st::padH + spare / 2;
+    const bool rtl = m_content->isRightToLeft();
+    m_column->setContentsMargins(rtl ? end : start, 0, rtl ? start : end, st::padBottom);
+}
+
+bool PageBody::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        applyPadding();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void PageBody::overscrolled(qreal amount)

@@ -10,9 +10,10 @@ class QVBoxLayout;
 namespace tarovel {
 
 // The scrolling body of a page: one column of children stretched to the
-// column width, at most the maximum width and centred at the top. A wheel
-// turn or drag past the top asks for a refresh, even when the page is too
-// short to scroll.
+// column width, at most the maximum width and centred at the top. Its scroll
+// bar lies over the side padding, so the column neither narrows nor moves when
+// the page starts to scroll. A wheel turn or drag past the top asks for a
+// refresh, even when the page is too short to scroll.
 class PageBody : public QScrollArea
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ signals:
     void refreshRequested();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 

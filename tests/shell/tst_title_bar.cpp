@@ -655,6 +655,57 @@ private slots:
         QCOMPARE(bar->minimizeButton()->grab().toImage().pixelColor(2, 2), AppPalette::current().outline);
     }
 
+    // The shell publishes its buttons after start, under a pointer that has
+    // not moved since: only a button under the pointer shows the hover box.
+    void theHoverStaysUnderThePointerWhenTheShellsButtonsAppear_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QString>("hovered");
+        // The origin: where the shell's buttons stood before their first placing.
+        QTest::newRow("over the close button") << QPoint(5, 5) << QStringLiteral("close");
+        QTest::newRow("where the proxy button comes") << QPoint(240, 19) << QStringLiteral("proxy");
+        QTest::newRow("over the theme button") << QPoint(160, 19) << QStringLiteral("theme");
+        QTest::newRow("over the bar's background") << QPoint(600, 19) << QString();
+    }
+
+    void theHoverStaysUnderThePointerWhenTheShellsButtonsAppear()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QString, hovered);
+
+        QCursor::setPos(3000, 3000);
+        TitleBar *bar = makeBar(900);
+        QVERIFY(!bar->proxyButton()->isVisible());
+        QCursor::setPos(m_frame->mapToGlobal(pointer));
+        QCoreApplication::processEvents();
+        m_chrome->publishTitleBarActions(actions(0, true));
+        QTRY_VERIFY(bar->proxyButton()->isVisible());
+        QCoreApplication::processEvents();
+
+        const std::pair<const char *, CaptionButton *> buttons[] = {
+            {"close", bar->closeButton()},   {"maximize", bar->maximizeButton()},
+            {"minimize", bar->minimizeButton()}, {"theme", bar->themeButton()},
+            {"announcements", bar->announcementsButton()}, {"proxy", bar->proxyButton()},
+        };
+        for (const auto &[name, button] : buttons)
+            QVERIFY2(button->isHovered() == (hovered == QLatin1String(name)), name);
+        QCursor::setPos(3000, 3000);
+    }
+
+    // A button that moves away from under a still pointer gets no Leave.
+    void aButtonMovedFromUnderThePointerLetsGoOfTheHover()
+    {
+        QCursor::setPos(3000, 3000);
+        TitleBar *bar = makeBar(900);
+        CaptionButton *theme = bar->themeButton();
+        QCursor::setPos(theme->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::processEvents();
+        QVERIFY(theme->isHovered());
+        theme->move(theme->x() + 300, 0);
+        QVERIFY(!theme->isHovered());
+        QCursor::setPos(3000, 3000);
+    }
+
     // Not a check but pictures to look at: light and dark, with the workspace
     // shown over two tabs, at the widths where the layout changes.
     void renderScreens()

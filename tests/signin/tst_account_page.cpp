@@ -257,6 +257,69 @@ private slots:
         QVERIFY(testsupport::saveScreen(*f.window, QStringLiteral("account_huge_total_%1").arg(width)));
     }
 
+    // A card's shadow fades into the page: right outside the card the page is
+    // shadowed, and going away from it the colour never jumps, as it does
+    // where a widget's edge cuts the shadow off.
+    void cardShadowsFadeOutUncut_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<int>("reach");
+        // Beside the hero card lies the page's side room; below it, 14 px to the next card.
+        QTest::newRow("hero card, side") << QStringLiteral("hero") << false << 60;
+        QTest::newRow("hero card, bottom") << QStringLiteral("hero") << true << 12;
+        // The tiles stand last: below them lies the page's bottom padding.
+        QTest::newRow("stat tile, bottom") << QStringLiteral("tile") << true << 40;
+        QTest::newRow("stat tile, side") << QStringLiteral("tile") << false << 40;
+    }
+
+    void cardShadowsFadeOutUncut()
+    {
+        QFETCH(QString, card);
+        QFETCH(bool, below);
+        QFETCH(int, reach);
+        constexpr int kWidth = 1000;
+        Fixture f(kFullProfile);
+        QVERIFY(f.start(kWidth, 760));
+        f.window->setAutoFillBackground(true);
+        QPalette palette = f.window->palette();
+        const QColor background = AppPalette::current().background;
+        palette.setColor(QPalette::Window, background);
+        f.window->setPalette(palette);
+        QTest::qWait(30);
+
+        QWidget *shadowed = nullptr;
+        if (card == QLatin1String("hero")) {
+            for (PanelCard *c : f.page->findChildren<PanelCard *>())
+                if (c->variant() == CardVariant::brand)
+                    shadowed = c;
+        } else {
+            // The tile at the left, whose left side faces the page's side room.
+            for (const char *value : {"purchaseCountValue", "totalSpentValue"}) {
+                QWidget *tile = f.figure(value);
+                while (tile && !qobject_cast<PanelCard *>(tile))
+                    tile = tile->parentWidget();
+                if (tile && (!shadowed || tile->mapTo(f.window.get(), QPoint()).x() < shadowed->mapTo(f.window.get(), QPoint()).x()))
+                    shadowed = tile;
+            }
+        }
+        QVERIFY(shadowed);
+        const QRect box(shadowed->mapTo(f.window.get(), QPoint(0, 0)), shadowed->size());
+        const QImage image = f.window->grab().toImage();
+        // Along a line away from the card's left or bottom edge, from its middle.
+        const auto at = [&](int d) {
+            return image.pixelColor(below ? QPoint(box.center().x(), box.bottom() + d)
+                                          : QPoint(box.left() - d, box.center().y()));
+        };
+        const auto step = [](const QColor &a, const QColor &b) {
+            return std::max({qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
+        };
+        QVERIFY2(step(at(2), background) >= 2, qPrintable(at(2).name()));
+        for (int d = 2; d < reach; ++d)
+            QVERIFY2(step(at(d), at(d + 1)) <= 3, qPrintable(QStringLiteral("%1 px out: %2 then %3")
+                                                             .arg(d).arg(at(d).name(), at(d + 1).name())));
+    }
+
     void screens_data()
     {
         QTest::addColumn<QByteArray>("profile");
