@@ -8,6 +8,7 @@
 #include "client/ui/ink_ripple.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/shadow_cache.h"
+#include "client/ui/tappable_widget.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,7 @@ BottomBarItem::BottomBarItem(const QString &label, Icon icon, Icon selectedIcon,
     , m_selectedIcon(selectedIcon)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    clickOnReturn(this);
 }
 
 qreal BottomBarItem::pillWidth() const
@@ -142,9 +144,14 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     layout.draw(&painter, textBox.topLeft());
     painter.restore();
 
-    constexpr qreal out = st::focusRingOutset;
-    if (showsFocusRing())
-        paintFocusRing(painter, pill.adjusted(-out, -out, out, out), radius + out);
+    // Inside the pill: round it, the ring would be cut off at the item's top
+    // edge, where the pill sits in the bar. White on the selected pill, where
+    // the accent would sink into the gradient.
+    if (showsFocusRing()) {
+        constexpr qreal half = tokens::focusRing::width / 2;
+        paintFocusRing(painter, pill.adjusted(half, half, -half, -half), radius - half,
+                       s > 0.5 ? QColor(Qt::white) : QColor());
+    }
 }
 
 } // namespace tarovel

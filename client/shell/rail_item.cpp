@@ -9,6 +9,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/shadow_underlay.h"
 #include "client/ui/status_badge.h"
+#include "client/ui/tappable_widget.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +35,7 @@ RailItem::RailItem(Icon icon, const QString &label, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    clickOnReturn(this);
 
     m_hover = new EasedValue(kAnimationMs, QEasingCurve::Linear, this);
 
@@ -238,9 +240,11 @@ void RailItem::paintEvent(QPaintEvent *)
         painter.drawEllipse(QRectF(x, glyph.top() - st::dotPx / 4, st::dotPx, st::dotPx));
     }
 
+    // White on the selected entry: the accent would sink into its gradient.
     constexpr qreal inset = tokens::shellEntry::focusRingInset;
     if (showsFocusRing())
-        paintFocusRing(painter, box.adjusted(inset, inset, -inset, -inset), st::cornerRadius);
+        paintFocusRing(painter, box.adjusted(inset, inset, -inset, -inset), st::cornerRadius,
+                       selected > 0.5 ? QColor(Qt::white) : QColor());
 }
 
 void RailItem::resizeEvent(QResizeEvent *event)

@@ -11,6 +11,7 @@
 #include "client/ui/app_theme.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/field_label.h"
+#include "client/ui/focus_ring.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/icons.h"
 #include "client/ui/kit_label.h"
@@ -19,6 +20,7 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/sign_in_step_card.h"
 #include "client/ui/snackbar.h"
+#include "client/ui/tappable_widget.h"
 #include "client/ui/window_layers.h"
 
 #include <QAction>
@@ -83,11 +85,39 @@ private:
     int m_maxLength;
 };
 
+// A flat text button: the text is the button, so keyboard travel rings the
+// text, and Return presses it as it does the kit's buttons.
+class TextButton : public QPushButton
+{
+public:
+    TextButton(const QString &text, QWidget *parent)
+        : QPushButton(text, parent)
+        , m_focus(new KeyboardFocusWatch(this))
+    {
+        clickOnReturn(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!m_focus->isOn())
+            return;
+        QPainter painter(this);
+        constexpr qreal half = tokens::focusRing::width / 2;
+        const QRectF line = QRectF(rect()).adjusted(half, half, -half, -half);
+        paintFocusRing(painter, line, line.height() / 2);
+    }
+
+private:
+    KeyboardFocusWatch *m_focus;
+};
+
 // The flat text buttons under the form; their colour and weight follow
 // enabled/disabled as the sign-in design gives them.
 QPushButton *makeTextButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new TextButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
@@ -104,9 +134,11 @@ void styleTextButton(QPushButton *button, qreal pixelSize)
     pal.setColor(QPalette::ButtonText, colour);
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, p.textMuted);
     button->setPalette(pal);
-    // Flat buttons still draw a frame on press in some styles; the text is the button.
+    // Flat buttons still draw a frame on press in some styles, and a dotted one
+    // on focus; the text is the button, and the focus ring marks it.
     const QString sheet =
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: %1px %2px; color: %3; }")
+        QStringLiteral("QPushButton { border: none; outline: none; background: transparent; "
+                       "padding: %1px %2px; color: %3; }")
             .arg(st::textButtonPadV)
             .arg(st::textButtonPadH)
             .arg(qssColor(colour));
@@ -245,6 +277,9 @@ void LoginScreen::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // Typing goes into the form without a click first.
+    if (m_stepField)
+        m_stepField->setFocus(Qt::OtherFocusReason);
     startDetached(refreshVpnFlag(), lcLogin, "checking the VPN");
     m_vpnTimer.start();
 }
@@ -331,7 +366,14 @@ QCoro::Task<> LoginScreen::submitCode()
     }
     if (m_busy)
         co_return;
-    co_await signIn(&AuthController::verifyCode, code);
+    QPointer self(this);
+    const bool failed = co_await signIn(&AuthController::verifyCode, code);
+    // The fifth digit took the focus away: give it back with the code
+    // selected, so the next digits replace it and Backspace reaches it.
+    if (failed && self && m_codeField->isVisible()) {
+        m_codeField->setFocus(Qt::OtherFocusReason);
+        m_codeField->selectAll();
+    }
 }
 
 QCoro::Task<> LoginScreen::submitPassword()
@@ -353,25 +395,29 @@ QCoro::Task<> LoginScreen::submitPassword()
     co_await signIn(&AuthController::passwordLogin, password);
 }
 
-QCoro::Task<> LoginScreen::signIn(SignInCall call, QString secret)
+QCoro::Task<bool> LoginScreen::signIn(SignInCall call, QString secret)
 {
     QPointer self(this);
     setBusy(true);
+    bool failed = false;
     try {
         const LoginResult result = co_await (m_auth.*call)(trimmedPhone(), secret);
         if (!self)
-            co_return;
+            co_return false;
         if (takeDeviceSlot(result))
-            co_return;
+            co_return false;
     } catch (const ApiError &e) {
+        failed = true;
         if (self)
             showError(e.message());
     } catch (...) {
+        failed = true;
         if (self)
             showError(kSignInFailed);
     }
     if (self)
         setBusy(false);
+    co_return failed;
 }
 
 bool LoginScreen::refusePhone()
@@ -450,6 +496,23 @@ void LoginScreen::setBusy(bool busy)
     updateUi();
 }
 
+void LoginScreen::submitPhoneStep()
+{
+    if (m_busy)
+        return;
+    if (m_passwordMode)
+        startDetached(submitPassword(), lcLogin, "signing in with the password");
+    else
+        startDetached(sendCode(), lcLogin, "sending the code");
+}
+
+void LoginScreen::submitCodeStep()
+{
+    // Any length: a short code gets its message.
+    if (!m_busy)
+        startDetached(submitCode(), lcLogin, "submitting the code");
+}
+
 void LoginScreen::togglePasswordMode()
 {
     if (m_busy)
@@ -486,6 +549,8 @@ void LoginScreen::buildUi()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop: every field and button is one, and the page follows them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
@@ -550,6 +615,7 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     m_phoneField->setObjectName(QStringLiteral("phoneField"));
     // No desktop autofill; the input-method hints are the nearest thing.
     m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhDigitsOnly);
+    connect(m_phoneField, &QLineEdit::returnPressed, this, &LoginScreen::submitPhoneStep);
     v->addWidget(m_phoneField);
 
     m_passwordBlock = new QWidget(step);
@@ -569,10 +635,7 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
         m_showPassword = !m_showPassword;
         updateUi();
     });
-    connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy)
-            startDetached(submitPassword(), lcLogin, "signing in with the password");
-    });
+    connect(m_passwordField, &QLineEdit::returnPressed, this, &LoginScreen::submitPhoneStep);
     pv->addWidget(m_passwordField);
     v->addWidget(m_passwordBlock);
 
@@ -605,6 +668,7 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     m_codeField->setMinimumHeight(st::codeFieldHeight);
     m_codeField->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     connect(m_codeField, &QLineEdit::textChanged, this, &LoginScreen::onCodeChanged);
+    connect(m_codeField, &QLineEdit::returnPressed, this, &LoginScreen::submitCodeStep);
     v->addWidget(m_codeField);
 
     addSpace(v, st::sentToGap);
@@ -689,13 +753,13 @@ void LoginScreen::updateUi()
 
     m_vpnBox->setVisible(m_vpnOn);
     m_phoneStep->setVisible(!m_vpnOn && !m_codeSent);
-    const bool codeStep = !m_vpnOn && m_codeSent;
-    m_codeStep->setVisible(codeStep);
-    // Whichever way the code step comes up (a sent code, the VPN notice
-    // going away), typing goes straight into the code.
-    if (codeStep && !m_codeStepShown)
-        m_codeField->setFocus(Qt::OtherFocusReason);
-    m_codeStepShown = codeStep;
+    m_codeStep->setVisible(!m_vpnOn && m_codeSent);
+    // Whichever way a step comes up (a sent code, "change number", the VPN
+    // notice going away), typing goes straight into its first field.
+    QLineEdit *stepField = m_vpnOn ? nullptr : m_codeSent ? m_codeField : m_phoneField;
+    if (stepField && stepField != m_stepField && isVisible())
+        stepField->setFocus(Qt::OtherFocusReason);
+    m_stepField = stepField;
 
     m_passwordBlock->setVisible(m_passwordMode);
     m_passwordField->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
@@ -705,19 +769,9 @@ void LoginScreen::updateUi()
     m_phoneSubmit->setLabel(m_passwordMode ? QStringLiteral("ورود") : QStringLiteral("ادامه"));
     m_phoneSubmit->setIcon(m_passwordMode ? Icon::login : Icon::arrowBack);
     m_phoneSubmit->setLoading(m_busy);
-    m_phoneSubmit->setAction([this] {
-        if (m_busy)
-            return;
-        if (m_passwordMode)
-            startDetached(submitPassword(), lcLogin, "signing in with the password");
-        else
-            startDetached(sendCode(), lcLogin, "sending the code");
-    });
+    m_phoneSubmit->setAction([this] { submitPhoneStep(); });
     m_codeSubmit->setLoading(m_busy);
-    m_codeSubmit->setAction([this] {
-        if (!m_busy)
-            startDetached(submitCode(), lcLogin, "submitting the code");
-    });
+    m_codeSubmit->setAction([this] { submitCodeStep(); });
     m_modeToggle->setText(m_passwordMode ? QStringLiteral("ورود با کد پیامکی") : QStringLiteral("ورود با رمز عبور"));
     m_modeToggle->setEnabled(!m_busy);
 

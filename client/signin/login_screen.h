@@ -63,8 +63,9 @@ private:
     QCoro::Task<> submitPassword();
     // The code or the password sign-in of AuthController, with the phone and the secret.
     using SignInCall = QCoro::Task<LoginResult> (AuthController::*)(QString, QString);
-    // One sign-in request with the screen busy.
-    QCoro::Task<> signIn(SignInCall call, QString secret);
+    // One sign-in request with the screen busy; true when it failed (the
+    // error is shown and the screen is no longer busy).
+    QCoro::Task<bool> signIn(SignInCall call, QString secret);
     // Shows why the phone cannot be used now (VPN on, malformed number).
     bool refusePhone();
     bool takeDeviceSlot(const LoginResult &result);
@@ -78,6 +79,9 @@ private:
     QWidget *buildCodeStep(QWidget *parent);
     QWidget *buildVpnNotice(QWidget *parent);
     void setBusy(bool busy);
+    // What the steps' buttons and Return in their fields start.
+    void submitPhoneStep();
+    void submitCodeStep();
     void togglePasswordMode();
     void changePhone();
     void onCodeChanged();
@@ -97,7 +101,8 @@ private:
     int m_resendSeconds = 0;
     bool m_vpnOn = false;
     bool m_shownOnce = false;
-    bool m_codeStepShown = false;
+    // The first field of the step shown, which typing goes into; none over the VPN notice.
+    QLineEdit *m_stepField = nullptr;
     QTimer m_resendTimer;
     QTimer m_vpnTimer;
     QPointer<DeviceLimitDialog> m_dialog;

@@ -6,6 +6,7 @@
 #include "client/ui/app_tokens.h"
 #include "client/ui/shadow_cache.h"
 #include "client/ui/shadow_underlay.h"
+#include "client/ui/tappable_widget.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -36,6 +37,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFont(labelFont());
+        clickOnReturn(this);
     }
 
 protected:

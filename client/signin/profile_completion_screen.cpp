@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 
 namespace tarovel {
 
@@ -88,17 +89,23 @@ QHBoxLayout *centred(QWidget *widget)
     return row;
 }
 
-// Shows the message under its field, or hides it; the field's border follows.
-bool checkField(QLineEdit *field, KitLabel *error, const QString &message)
+// Shows the message under its field, or hides it (empty); the field's border follows.
+void showFieldError(QLineEdit *field, KitLabel *error, const QString &message)
 {
-    const bool missing = field->text().trimmed().isEmpty();
-    error->setText(missing ? message : QString());
-    error->setVisible(missing);
-    if (field->property("error").toBool() != missing) {
-        field->setProperty("error", missing);
+    const bool shown = !message.isEmpty();
+    error->setText(message);
+    error->setVisible(shown);
+    if (field->property("error").toBool() != shown) {
+        field->setProperty("error", shown);
         field->style()->unpolish(field);
         field->style()->polish(field);
     }
+}
+
+bool checkField(QLineEdit *field, KitLabel *error, const QString &message)
+{
+    const bool missing = field->text().trimmed().isEmpty();
+    showFieldError(field, error, missing ? message : QString());
     return !missing;
 }
 
@@ -113,6 +120,8 @@ ProfileCompletionScreen::ProfileCompletionScreen(AuthController &auth, ApiClient
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop: every field and button is one, and the page follows them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto *page = new QWidget;
@@ -218,6 +227,20 @@ void ProfileCompletionScreen::buildForm(QWidget *form)
     for (QLineEdit *field : {m_firstName, m_lastName, m_contactId})
         connect(field, &QLineEdit::returnPressed, this,
                 [this] { startDetached(saveProfile(), lcProfileCompletion, "saving the profile"); });
+    // The message answered the last save; the next save checks again.
+    for (auto [field, error] : {std::pair{m_firstName, m_firstNameError}, std::pair{m_lastName, m_lastNameError},
+                                std::pair{m_contactId, m_contactIdError}})
+        connect(field, &QLineEdit::textEdited, error,
+                [field, error] { showFieldError(field, error, QString()); });
+}
+
+void ProfileCompletionScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Typing goes into the form without a click first.
+    if (!m_shownOnce)
+        m_firstName->setFocus(Qt::OtherFocusReason);
+    m_shownOnce = true;
 }
 
 void ProfileCompletionScreen::chooseMessenger(const QString &value)

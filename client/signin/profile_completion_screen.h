@@ -40,6 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm(QWidget *content);
@@ -55,6 +56,7 @@ private:
 
     QString m_contactType = telegram;
     bool m_busy = false;
+    bool m_shownOnce = false;
 
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_firstName = nullptr;

@@ -1,5 +1,6 @@
 #include "option_tile.h"
 
+#include "focus_ring.h"
 #include "icon_box.h"
 #include "kit_label.h"
 
@@ -45,6 +46,7 @@ OptionTile::OptionTile(const QString &title, const QString &subtitle, QWidget *p
     setIcon(Icon::none);
     setSubtitle(subtitle);
     setDisabledWhileInert(true);
+    setFocusableWhileInteractive(true);
     setAction({});
 }
 
@@ -127,6 +129,8 @@ void OptionTile::paintEvent(QPaintEvent *)
     p.setPen(QPen(m_selected ? pal.accent : pal.divider, border));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
+    if (showsFocusRing())
+        paintFocusRingInside(p, box, r, border);
 }
 
 } // namespace tarovel

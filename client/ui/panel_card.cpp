@@ -1,5 +1,6 @@
 #include "panel_card.h"
 
+#include "focus_ring.h"
 #include "shadow_underlay.h"
 
 #include <QEvent>
@@ -29,6 +30,7 @@ PanelCard::PanelCard(CardVariant variant, QWidget *parent)
 {
     m_layout->setContentsMargins(st::padding, st::padding, st::padding, st::padding);
     m_layout->setSpacing(0);
+    setFocusableWhileInteractive(true);
     m_shadow = new ShadowUnderlay(this, [this]() -> std::optional<ShadowUnderlay::Shape> {
         switch (m_variant) {
         case CardVariant::normal: return ShadowUnderlay::Shape{QRectF(rect()), m_radius, AppPalette::current().shadowSmall};
@@ -133,12 +135,18 @@ void PanelCard::paintEvent(QPaintEvent *)
     paintInk(p, shape, withAlpha(pal.accent, tokens::pressInk::alpha));
 
     const bool border = m_variant == CardVariant::normal || (m_variant == CardVariant::soft && m_borderColor);
-    if (border && m_borderWidth > 0) {
+    const bool drawsBorder = border && m_borderWidth > 0;
+    if (drawsBorder) {
         const QColor colour = m_borderColor ? m_borderColor(pal) : pal.divider;
         const qreal half = m_borderWidth / 2;
         p.setPen(QPen(colour, m_borderWidth));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(half, half, -half, -half), m_radius - half, m_radius - half);
+    }
+    if (showsFocusRing()) {
+        // The accent would sink into the brand gradient.
+        const QColor ring = m_variant == CardVariant::brand ? QColor(Qt::white) : QColor();
+        paintFocusRingInside(p, box, m_radius, drawsBorder ? m_borderWidth : 0, ring);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "tappable_widget.h"
 
+#include "focus_ring.h"
 #include "ink_ripple.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,9 +12,52 @@
 
 namespace tarovel {
 
+namespace {
+
+// Clicks the button it watches on Return and Enter.
+class ReturnClicks : public QObject
+{
+public:
+    explicit ReturnClicks(QAbstractButton *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto *button = static_cast<QAbstractButton *>(watched);
+        // Held down, Return would click again and again.
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+// Space, Return and Enter: the keys that press the kit's pressables.
+bool isPressKey(const QKeyEvent &event)
+{
+    const int key = event.key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+void clickOnReturn(QAbstractButton *button)
+{
+    new ReturnClicks(button);
+}
+
 TappableWidget::TappableWidget(QWidget *parent)
     : QWidget(parent)
     , m_ink(new InkRipple(this))
+    , m_focusWatch(new KeyboardFocusWatch(this))
 {
 }
 
@@ -56,11 +101,29 @@ void TappableWidget::setDisabledWhileInert(bool on)
         setEnabled(true);
 }
 
+void TappableWidget::setFocusableWhileInteractive(bool on)
+{
+    m_focusableWhileInteractive = on;
+    m_keyActivation = on;
+    if (on)
+        followInteractivity();
+    else
+        setFocusPolicy(Qt::NoFocus);
+}
+
+bool TappableWidget::showsFocusRing() const
+{
+    return isInteractive() && m_focusWatch->isOn();
+}
+
 void TappableWidget::followInteractivity()
 {
+    const bool interactive = isInteractive();
+    // Not StrongFocus: a tap on a card must not take the focus from a field.
+    if (m_focusableWhileInteractive)
+        setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
     if (!m_disabledWhileInert)
         return;
-    const bool interactive = isInteractive();
     if (!interactive && hasFocus()) {
         // Qt would hand the focus on to the next widget, where a second
         // Return meant for this one would land; nobody holds it meanwhile.
@@ -119,8 +182,7 @@ void TappableWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void TappableWidget::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (m_keyActivation && isInteractive() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (m_keyActivation && isInteractive() && isPressKey(*event)) {
         activate();
         return;
     }

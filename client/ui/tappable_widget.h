@@ -4,11 +4,17 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QPainterPath;
 
 namespace tarovel {
 
 class InkRipple;
+class KeyboardFocusWatch;
+
+// Return and Enter click a Qt button as Space does, so that it answers the
+// same keys as the kit's own pressables.
+void clickOnReturn(QAbstractButton *button);
 
 // The kit's pressable surface: a press action (none = disabled), press and
 // release tracking with an ink ripple, and clicked() after the action.
@@ -47,6 +53,12 @@ protected:
     // On: the widget is disabled (QWidget::setEnabled) whenever it is not
     // interactive. For components whose look shows that state.
     void setDisabledWhileInert(bool on);
+    // On: a Tab stop that answers the press keys exactly while it is
+    // interactive, for cards and tiles, which stay enabled without an action
+    // (their content stays readable and its own buttons usable).
+    void setFocusableWhileInteractive(bool on);
+    // The focus came by keyboard travel and a press would do something.
+    bool showsFocusRing() const;
 
     void activate();
     void paintInk(QPainter &painter, const QPainterPath &clip, const QColor &colour) const;
@@ -60,10 +72,12 @@ private:
 
     std::function<void()> m_action;
     InkRipple *m_ink;
+    KeyboardFocusWatch *m_focusWatch;
     bool m_pressed = false;
     bool m_held = false;
     bool m_keyActivation = false;
     bool m_disabledWhileInert = false;
+    bool m_focusableWhileInteractive = false;
     // Had the focus when it was disabled; takes it back when enabled again.
     bool m_refocus = false;
 };

@@ -33,6 +33,7 @@
 #include "tests/support/screens.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/ui_test_setup.h"
+#include "tests/ui/focus_walk.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -319,9 +320,14 @@ private slots:
     void revisitWithinAMinuteMeasuresNoMore();
     void failedSwitchOffIsCaught_data();
     void failedSwitchOffIsCaught();
+    void routeRowsAnswerTheKeys_data();
+    void routeRowsAnswerTheKeys();
+    void everyTabStopShowsItsRing_data();
+    void everyTabStopShowsItsRing();
 
     void renderScreens();
 };
+
 
 void TestProxyScreen::initTestCase()
 {
@@ -1039,6 +1045,65 @@ void TestProxyScreen::failedSwitchOffIsCaught()
     QVERIFY(rig.screen);
     QCOMPARE(rig.statusLine(), kOffLine);
     QVERIFY(rig.proxySwitch()->isEnabled());
+}
+
+void TestProxyScreen::routeRowsAnswerTheKeys_data()
+{
+    focuswalk::addPressKeyRows();
+}
+
+void TestProxyScreen::routeRowsAnswerTheKeys()
+{
+    QFETCH(int, key);
+    Rig rig;
+    rig.connect(QStringLiteral("a"), QStringLiteral("Alpha"));
+    rig.startSettled();
+    QVERIFY(QTest::qWaitForWindowActive(rig.layers.get()));
+
+    ProxyRouteRow *row = rig.row(QStringLiteral("c"));
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key(key));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.proxy->busy(), kWaitMs);
+    QCOMPARE(rig.proxy->proxyId(), std::optional<QString>(QStringLiteral("c")));
+    QVERIFY(rig.proxy->connected());
+
+    ProxyRouteRow *direct = rig.screen->directRow();
+    direct->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(direct, Qt::Key(key));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.proxy->connected() && !rig.proxy->busy(), kWaitMs);
+}
+
+void TestProxyScreen::everyTabStopShowsItsRing_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QStringList>("stops");
+    const QString page = QStringLiteral("tarovel::PageBody");
+    // The route in use takes no tap, and no Tab either.
+    QTest::newRow("off: every server") << false
+                                       << QStringList{"proxySwitch", "adviceButton", "pingButton", "serverRow",
+                                                      "serverRow", "serverRow", page};
+    QTest::newRow("on: the direct route and the other servers")
+        << true << QStringList{"proxySwitch", "adviceButton", "pingButton", "directRow", "serverRow", "serverRow", page};
+}
+
+void TestProxyScreen::everyTabStopShowsItsRing()
+{
+    QFETCH(bool, connected);
+    QFETCH(QStringList, stops);
+    Rig rig;
+    rig.directMs = 300;
+    rig.msOf.insert(QStringLiteral("a"), 250);
+    rig.msOf.insert(QStringLiteral("b"), 100);
+    if (connected)
+        rig.connect(QStringLiteral("a"), QStringLiteral("Alpha"));
+    rig.startSettled();
+    QVERIFY(QTest::qWaitForWindowActive(rig.layers.get()));
+
+    const QList<focuswalk::TabStop> walked = focuswalk::walkTabChain(rig.layers.get());
+    QCOMPARE(focuswalk::names(walked), stops);
+    focuswalk::verifyRings(walked, {{QStringLiteral("proxySwitch"), focuswalk::kSwitchRingClipped},
+                                    {QStringLiteral("adviceButton"), focuswalk::kPrimaryButtonRing},
+                                    {QStringLiteral("tarovel::PageBody"), focuswalk::kScrollAreaStop}});
 }
 
 // Not a check: writes the page's looks to build-*/screens for a person to look at.

@@ -31,6 +31,7 @@
 #include "tests/support/fake_shell_proxy.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
+#include "tests/ui/focus_walk.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -704,6 +705,112 @@ private slots:
         HomeShell *shell = rig.open(1280);
         std::unique_ptr<QWidget> page(shell->buildSectionPage(index));
         QVERIFY(qobject_cast<SupportScreen *>(page.get()));
+    }
+
+    // The rail's and the bar's entries answer Return and Enter as well as Space.
+    void sectionEntriesAnswerTheKeys_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("key");
+        for (const int width : {1280, 420}) {
+            const char *where = width > 680 ? "rail" : "bottom bar";
+            QTest::addRow("%s, Return", where) << width << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", where) << width << int(Qt::Key_Enter);
+            QTest::addRow("%s, Space", where) << width << int(Qt::Key_Space);
+        }
+    }
+
+    void sectionEntriesAnswerTheKeys()
+    {
+        QFETCH(int, width);
+        QFETCH(int, key);
+        ShellRig rig;
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(width);
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        const int wallet = indexOf(PanelSection::wallet);
+        QWidget *entry = width > 680 ? static_cast<QWidget *>(shell->sideRail()->item(wallet))
+                                     : static_cast<QWidget *>(shell->bottomBar()->item(wallet));
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, Qt::Key(key));
+        QCOMPARE(shell->section(), wallet);
+    }
+
+    void everyTabStopShowsItsRing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("section"); // -1: the phone menu sheet over section 0
+        QTest::addColumn<QStringList>("stops");
+        QTest::addColumn<QStringList>("scrollAreas"); // stops with the kit's scroll-area fault
+
+        QStringList rail;
+        for (int i = 0; i < 12; ++i)
+            rail << QStringLiteral("railItem%1").arg(i);
+        rail << QStringLiteral("railSignOut");
+        const QString railScroll = QStringLiteral("QScrollArea");
+        const QString page = QStringLiteral("tarovel::PageBody");
+        const QString placeholder = QStringLiteral("sectionPlaceholder");
+        const QString card = QStringLiteral("tarovel::ContactCard");
+
+        QTest::newRow("desktop, full rail") << 1280 << 800 << 0 << rail + QStringList{placeholder, railScroll}
+                                            << QStringList{placeholder, railScroll};
+        // Tall enough for the whole rail: a scroll bar over its edge is another matter.
+        QTest::newRow("tablet, compact rail") << 800 << 1000 << 0 << rail + QStringList{placeholder, railScroll}
+                                              << QStringList{placeholder, railScroll};
+        QTest::newRow("phone, bottom bar and app bar")
+            << 420 << 800 << 0 << QStringList{"bottomBarItem1", "bottomBarItem2", "bottomBarItem3", placeholder, "bottomBarItem0"}
+            << QStringList{placeholder};
+        QTest::newRow("phone, menu sheet")
+            << 420 << 800 << -1
+            << QStringList{"sheetScroll", "menuTile4", "menuTile5", "menuTile6", "menuTile8", "menuTile7", "menuTile9",
+                           "menuTile10", "menuTile11", "menuSignOut", "QWidget in modalLayer"}
+            << QStringList{"sheetScroll"};
+        QTest::newRow("account page") << 1280 << 800 << indexOf(PanelSection::account)
+                                      << rail + QStringList{page, railScroll} << QStringList{page, railScroll};
+        QTest::newRow("announcements page") << 1280 << 800 << indexOf(PanelSection::announcements)
+                                            << rail + QStringList{page, railScroll} << QStringList{page, railScroll};
+        // The contact without a link or a value is no stop.
+        QTest::newRow("support page") << 1280 << 800 << indexOf(PanelSection::support)
+                                      << rail + QStringList{page, card, card, railScroll}
+                                      << QStringList{page, railScroll};
+    }
+
+    void everyTabStopShowsItsRing()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, section);
+        QFETCH(QStringList, stops);
+        QFETCH(QStringList, scrollAreas);
+        ShellRig rig;
+        rig.f.server.on("GET", "/support", ScriptedAnswer::json(200, R"({"contacts":[)"
+                                                                     R"({"label":"تلگرام","value":"@tarovel","url":"https://t.me/tarovel"},)"
+                                                                     R"({"label":"ایمیل","value":"help@tarovel.example"},)"
+                                                                     R"({"label":"حضوری"}]})"));
+        rig.f.server.on("GET", "/announcements",
+                        ScriptedAnswer::json(200, R"({"unread":1,"items":[{"id":"a1","title":"یک","body":"متن","unread":true}]})"));
+        rig.f.server.on("POST", "/announcements/read", ScriptedAnswer::json(200, R"({"marked":1})"));
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(width, height);
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        if (section < 0) {
+            shell->openMenuSheet();
+            QTRY_VERIFY(shell->menuSheet());
+        } else {
+            shell->selectSection(section);
+        }
+        // The pages' lists and the sheet's entrance settle first.
+        QTest::qWait(400);
+
+        const QList<focuswalk::TabStop> walked = focuswalk::walkTabChain(rig.window.get());
+        QCOMPARE(focuswalk::names(walked), stops);
+        QList<focuswalk::KnownFault> known;
+        for (const QString &name : std::as_const(scrollAreas))
+            known.append({name, focuswalk::kScrollAreaStop});
+        if (section < 0)
+            known.append({QStringLiteral("QWidget in modalLayer"), focuswalk::kModalHostStop});
+        focuswalk::verifyRings(walked, known);
     }
 
     void railEntriesAreAnnouncedAsSelectableButtons()

@@ -13,6 +13,7 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
+#include "tests/ui/focus_walk.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tarovel;
@@ -37,6 +39,7 @@ const QString kFreeFailedText = QStringLiteral("خارج کردن دستگاه �
 const QByteArray kProfileAnswer =
     R"({"firstName":"سارا","lastName":"رضایی","phone":"09121234567","createdAt":"2024-03-01T10:00:00+03:30"})";
 const QByteArray kSessionAnswer = R"({"accessToken":"tok-9","user":{"phone":"09121234567"}})";
+const QString kShortCodeText = QStringLiteral("کد ۵ رقمی را وارد کنید.");
 const QByteArray kTwoDevices =
     R"({"needDeviceSlot":true,"pendingToken":"pend-1","devices":[)"
     R"({"id":"dev-1","label":"لپ‌تاپ خانه","lastSeen":"2025-01-01T10:00:00Z"},)"
@@ -209,6 +212,16 @@ private slots:
     void vpnNoticeFollowsDetector();
     void codeFieldFocusedWhenTheCodeStepReturns();
     void deviceDialogKeepsTheFocus();
+    void stepFieldTakesTheFocus_data();
+    void stepFieldTakesTheFocus();
+    void returnRunsTheStep_data();
+    void returnRunsTheStep();
+    void failedCodeTakesTheFocusBack_data();
+    void failedCodeTakesTheFocusBack();
+    void textButtonsAnswerTheKeys_data();
+    void textButtonsAnswerTheKeys();
+    void everyTabStopShowsItsRing_data();
+    void everyTabStopShowsItsRing();
     void passwordOfBlanksSignsIn();
     void deviceDialogRows_data();
     void deviceDialogRows();
@@ -526,6 +539,225 @@ void TestLoginScreen::deviceDialogKeepsTheFocus()
     // The two "sign out" buttons and cancel take turns.
     QCOMPARE(seen.size(), 3);
     QVERIFY(seen.contains(f.layers->findChild<QWidget *>(QStringLiteral("cancelButton"))));
+}
+
+// Typing goes into the step's first field without a click, whichever way the step comes up.
+void TestLoginScreen::stepFieldTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the screen shown") << "shown";
+    QTest::newRow("back with change number") << "changePhone";
+    QTest::newRow("the VPN notice gone") << "vpnGone";
+}
+
+void TestLoginScreen::stepFieldTakesTheFocus()
+{
+    QFETCH(QString, way);
+    Fixture f;
+    *f.vpnOn = way == QLatin1String("vpnGone");
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    if (way == QLatin1String("changePhone")) {
+        QVERIFY(f.reachCodeStep());
+        f.click("changePhone");
+        f.phoneField()->clear();
+    } else if (way == QLatin1String("vpnGone")) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.screen->vpnOn(), kWaitMs);
+        *f.vpnOn = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!f.screen->vpnOn(), kWaitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.phoneField(), kWaitMs);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0912"));
+    QCOMPARE(f.phoneField()->text(), QStringLiteral("0912"));
+}
+
+void TestLoginScreen::returnRunsTheStep_data()
+{
+    QTest::addColumn<QString>("step"); // phone, password, code
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("snack");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("requests");
+
+    const QString requestCode = QStringLiteral("/auth/request-code");
+    QTest::newRow("phone: a short number") << "phone" << QStringLiteral("0912") << int(Qt::Key_Return)
+                                           << kBadPhoneText << requestCode << 0;
+    QTest::newRow("phone: a number, keypad Enter") << "phone" << kPhone << int(Qt::Key_Enter) << QString()
+                                                   << requestCode << 1;
+    QTest::newRow("password mode: Return in the phone field") << "password" << kPhone << int(Qt::Key_Return)
+                                                              << QString() << "/auth/password-login" << 1;
+    QTest::newRow("password mode: a short number") << "password" << QStringLiteral("09") << int(Qt::Key_Return)
+                                                   << kBadPhoneText << "/auth/password-login" << 0;
+    QTest::newRow("code: a short code") << "code" << QStringLiteral("123") << int(Qt::Key_Return) << kShortCodeText
+                                        << "/auth/verify-code" << 0;
+    QTest::newRow("code: an empty field, keypad Enter") << "code" << QString() << int(Qt::Key_Enter)
+                                                        << kShortCodeText << "/auth/verify-code" << 0;
+}
+
+void TestLoginScreen::returnRunsTheStep()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, snack);
+    QFETCH(QString, path);
+    QFETCH(int, requests);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QLineEdit *field = f.phoneField();
+    if (step == QLatin1String("password")) {
+        f.click("modeToggle");
+        f.passwordField()->setText(QStringLiteral("pw"));
+    } else if (step == QLatin1String("code")) {
+        QVERIFY(f.reachCodeStep());
+        field = f.codeField();
+    }
+    field->setFocus();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key(key));
+
+    if (!snack.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(f.snackText(), snack, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requestCount("POST", path), requests, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.screen || !f.screen->busy(), kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(f.server.requestCount("POST", path), requests);
+    if (step == QLatin1String("code"))
+        QVERIFY(f.screen->codeSent());
+    else if (step == QLatin1String("phone"))
+        QCOMPARE(f.screen->codeSent(), requests == 1);
+    else
+        QCOMPARE(f.auth->status(), requests == 1 ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+}
+
+// The fifth digit took the focus away; after a refused code it comes back,
+// once the screen is no longer busy, with the code selected.
+void TestLoginScreen::failedCodeTakesTheFocusBack_data()
+{
+    QTest::addColumn<QString>("typed"); // none: Backspace
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("verifies");
+    QTest::newRow("the next digits replace it") << QStringLiteral("54321") << QStringLiteral("54321") << 2;
+    QTest::newRow("Backspace clears it") << QString() << QString() << 1;
+}
+
+void TestLoginScreen::failedCodeTakesTheFocusBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(int, verifies);
+
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    QVERIFY(f.reachCodeStep());
+    ScriptedAnswer refused = ScriptedAnswer::json(400, R"({"error":"کد اشتباه است"})");
+    refused.delayMs = 300;
+    f.server.on("POST", "/auth/verify-code", refused);
+    QTest::keyClicks(f.codeField(), QStringLiteral("12345"));
+    QVERIFY(f.screen->busy());
+    QVERIFY(!f.codeField()->hasFocus());
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.snackText(), QStringLiteral("کد اشتباه است"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.screen->busy(), kWaitMs);
+    QCOMPARE(QApplication::focusWidget(), f.codeField());
+    QCOMPARE(f.codeField()->selectedText(), QStringLiteral("12345"));
+
+    if (typed.isEmpty())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    else
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    QCOMPARE(f.codeField()->text(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requestCount("POST", QStringLiteral("/auth/verify-code")), verifies, kWaitMs);
+    if (verifies > 1)
+        QCOMPARE(f.server.lastRequest().jsonBody().value(QLatin1String("code")).toString(), expected);
+}
+
+void TestLoginScreen::textButtonsAnswerTheKeys_data()
+{
+    focuswalk::addPressKeyRows();
+}
+
+void TestLoginScreen::textButtonsAnswerTheKeys()
+{
+    QFETCH(int, key);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    QWidget *toggle = f.child("modeToggle");
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key(key));
+    QVERIFY(f.screen->passwordMode());
+    QTest::keyClick(toggle, Qt::Key(key));
+    QVERIFY(!f.screen->passwordMode());
+}
+
+namespace {
+
+// One state of the screen a keyboard user walks through, and what the walk meets.
+struct WalkCase
+{
+    const char *name;
+    std::function<bool(Fixture &)> reach;
+    QStringList stops;
+    QList<focuswalk::KnownFault> known;
+};
+
+const QList<WalkCase> &walkCases()
+{
+    using focuswalk::kModalHostStop;
+    using focuswalk::kPrimaryButtonRing;
+    static const QList<WalkCase> cases{
+        {"phone step", [](Fixture &) { return true; }, {"phoneSubmit", "modeToggle", "phoneField"},
+         {{"phoneSubmit", kPrimaryButtonRing}}},
+        {"password mode",
+         [](Fixture &f) {
+             f.click("modeToggle");
+             f.phoneField()->setFocus(Qt::OtherFocusReason);
+             return f.screen->passwordMode();
+         },
+         {"passwordField", "phoneSubmit", "modeToggle", "phoneField"},
+         {{"phoneSubmit", kPrimaryButtonRing}}},
+        {"code step, counting down", [](Fixture &f) { return f.reachCodeStep(); },
+         {"changePhone", "codeSubmit", "codeField"}, {{"codeSubmit", kPrimaryButtonRing}}},
+        {"code step, resend ready", [](Fixture &f) { return f.reachCodeStep(0); },
+         {"changePhone", "codeSubmit", "resendButton", "codeField"}, {{"codeSubmit", kPrimaryButtonRing}}},
+        {"VPN notice",
+         [](Fixture &f) {
+             *f.vpnOn = true;
+             return QTest::qWaitFor([&f] { return f.screen->vpnOn(); }, kWaitMs);
+         },
+         {"vpnRecheck"}, {{"vpnRecheck", kPrimaryButtonRing}}},
+        {"device-limit dialog", [](Fixture &f) { return f.openDeviceDialog(kTwoDevices) != nullptr; },
+         {"freeDevice", "freeDevice", "cancelButton", "QWidget in modalLayer"},
+         {{"QWidget in modalLayer", kModalHostStop}}},
+    };
+    return cases;
+}
+
+} // namespace
+
+void TestLoginScreen::everyTabStopShowsItsRing_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < walkCases().size(); ++i)
+        QTest::newRow(walkCases().at(i).name) << i;
+}
+
+void TestLoginScreen::everyTabStopShowsItsRing()
+{
+    QFETCH(int, index);
+    const WalkCase &c = walkCases().at(index);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    QVERIFY(c.reach(f));
+
+    const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(f.layers.get());
+    QCOMPARE(focuswalk::names(stops), c.stops);
+    focuswalk::verifyRings(stops, c.known);
 }
 
 void TestLoginScreen::passwordOfBlanksSignsIn()

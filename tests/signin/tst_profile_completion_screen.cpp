@@ -14,6 +14,7 @@
 #include "tests/support/no_vpn.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
+#include "tests/ui/focus_walk.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -132,6 +133,13 @@ private slots:
     void secondSaveWhileBusyIsIgnored();
     void failedSaveShowsServerMessage();
     void signOutDuringSaveDropsResult();
+    void firstFieldTakesTheFocus();
+    void messengerOptionsAnswerTheKeys_data();
+    void messengerOptionsAnswerTheKeys();
+    void editingHidesOnlyThatMessage_data();
+    void editingHidesOnlyThatMessage();
+    void everyTabStopShowsItsRing_data();
+    void everyTabStopShowsItsRing();
     void renderScreens();
 };
 
@@ -378,6 +386,117 @@ void TestProfileCompletionScreen::signOutDuringSaveDropsResult()
     QCOMPARE(f.profileReads(), readsBefore);
     QVERIFY(!f.window->currentSnack());
     QCOMPARE(f.auth->status(), AuthStatus::unauthenticated);
+}
+
+void TestProfileCompletionScreen::firstFieldTakesTheFocus()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.field("firstNameField"), kWaitMs);
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QStringLiteral("سارا"),
+                        Qt::NoModifier);
+    QCOMPARE(f.field("firstNameField")->text(), QStringLiteral("سارا"));
+}
+
+void TestProfileCompletionScreen::messengerOptionsAnswerTheKeys_data()
+{
+    focuswalk::addPressKeyRows();
+}
+
+void TestProfileCompletionScreen::messengerOptionsAnswerTheKeys()
+{
+    QFETCH(int, key);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QAbstractButton *bale = f.option(ProfileCompletionScreen::bale);
+    bale->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bale, Qt::Key(key));
+    QCOMPARE(f.screen->contactType(), ProfileCompletionScreen::bale);
+    QCOMPARE(f.find<FieldLabel>(QStringLiteral("contactLabel"))->text(), QStringLiteral("آیدی بله"));
+    QTest::qWait(50);
+    QCOMPARE(f.patches(), 0);
+}
+
+// A message answers the last save: editing its field takes it and the red
+// border away, and nothing is checked again before the next save.
+void TestProfileCompletionScreen::editingHidesOnlyThatMessage_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("first name") << "firstNameField" << "firstNameError";
+    QTest::newRow("last name") << "lastNameField" << "lastNameError";
+    QTest::newRow("messenger id") << "contactIdField" << "contactIdError";
+}
+
+void TestProfileCompletionScreen::editingHidesOnlyThatMessage()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, error);
+    const QStringList errors{QStringLiteral("firstNameError"), QStringLiteral("lastNameError"),
+                             QStringLiteral("contactIdError")};
+    Fixture f;
+    QVERIFY(f.start());
+    click(f.button("saveButton"));
+    for (const QString &name : errors)
+        QVERIFY2(f.error(qPrintable(name))->isVisible(), qPrintable(name));
+
+    QLineEdit *edited = f.field(qPrintable(field));
+    edited->setFocus();
+    QTest::keyClicks(edited, QStringLiteral("a"));
+    QVERIFY(!f.error(qPrintable(error))->isVisible());
+    QVERIFY(!edited->property("error").toBool());
+    for (const QString &name : errors) {
+        if (name != error)
+            QVERIFY2(f.error(qPrintable(name))->isVisible(), qPrintable(name));
+    }
+    // Blank again: still no message until the next save.
+    QTest::keyClick(edited, Qt::Key_Backspace);
+    QVERIFY(!f.error(qPrintable(error))->isVisible());
+    QVERIFY(!edited->property("error").toBool());
+
+    click(f.button("saveButton"));
+    QVERIFY(f.error(qPrintable(error))->isVisible());
+    QVERIFY(edited->property("error").toBool());
+    QTest::qWait(100);
+    QCOMPARE(f.patches(), 0);
+}
+
+namespace {
+const char *const kErrorBorderHidesFocus =
+    "a field showing its message keeps the danger border when focused: the style sheet's error rule outranks focus";
+} // namespace
+
+void TestProfileCompletionScreen::everyTabStopShowsItsRing_data()
+{
+    QTest::addColumn<bool>("refused"); // after a save the checks refused
+    QTest::newRow("fresh form") << false;
+    QTest::newRow("every field with its message") << true;
+}
+
+void TestProfileCompletionScreen::everyTabStopShowsItsRing()
+{
+    QFETCH(bool, refused);
+    // The fields' focus border comes from the application's style sheet.
+    testsupport::applyTheme(Brightness::light);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.field("firstNameField"), kWaitMs);
+    QList<focuswalk::KnownFault> known{{QStringLiteral("saveButton"), focuswalk::kPrimaryButtonRing}};
+    if (refused) {
+        click(f.button("saveButton"));
+        f.field("firstNameField")->setFocus(Qt::OtherFocusReason);
+        for (const char *name : {"lastNameField", "contactIdField", "firstNameField"})
+            known.append({QString::fromLatin1(name), kErrorBorderHidesFocus});
+    }
+
+    const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(f.window.get());
+    QCOMPARE(focuswalk::names(stops),
+             QStringList({"lastNameField", "option-telegram", "option-bale", "contactIdField", "saveButton",
+                          "signOutButton", "firstNameField"}));
+    focuswalk::verifyRings(stops, known);
 }
 
 void TestProfileCompletionScreen::renderScreens()

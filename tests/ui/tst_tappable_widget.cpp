@@ -1,12 +1,17 @@
 // The kit's pressable controls that look disabled are disabled for Qt as
 // well: no press, no Tab stop, "unavailable" for assistive tools, and all of
-// it back once they have something to do.
+// it back once they have something to do. Cards and tiles are Tab stops
+// exactly while they have an action, and every pressable answers the keys.
 
+#include "client/ui/action_card.h"
 #include "client/ui/icon_action.h"
+#include "client/ui/kit_label.h"
 #include "client/ui/offer_card.h"
 #include "client/ui/option_tile.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/panel_card.h"
 #include "tests/support/ui_test_setup.h"
+#include "tests/ui/focus_walk.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -100,9 +105,45 @@ QList<Row> rows()
         {"panel button without an action", buttonByAction, true},
         {"panel button while loading", buttonByLoading, true},
         {"icon action without an action", iconAction, false},
-        {"option tile without an action", optionTile, false},
+        {"option tile without an action", optionTile, true},
         {"offer card's first button without an action", offerButton(false), true},
         {"offer card's second button without an action", offerButton(true), true},
+    };
+}
+
+MakeControl panelCard(CardVariant variant)
+{
+    return [variant](QBoxLayout *into, std::function<void()> action) {
+        auto *card = new PanelCard(variant);
+        card->setPadding(16, 16);
+        card->setChild(new KitLabel(QStringLiteral("کیف پول")));
+        return byAction(into, card, std::move(action));
+    };
+}
+
+Control actionCard(QBoxLayout *into, std::function<void()> action)
+{
+    return byAction(into, new ActionCard(Icon::contentCopy, QStringLiteral("کپی لینک"), QStringLiteral("در کلیپ‌بورد")),
+                    std::move(action));
+}
+
+// Its accent border must not swallow the ring.
+Control selectedOptionTile(QBoxLayout *into, std::function<void()> action)
+{
+    auto *tile = new OptionTile(QStringLiteral("بله"));
+    tile->setSelected(true);
+    return byAction(into, tile, std::move(action));
+}
+
+// Cards stay enabled without an action: their content is still read, and
+// buttons of their own still work.
+QList<Row> cardRows()
+{
+    return {
+        {"normal card", panelCard(CardVariant::normal), true},
+        {"soft card", panelCard(CardVariant::soft), true},
+        {"brand card", panelCard(CardVariant::brand), true},
+        {"action card", actionCard, true},
     };
 }
 
@@ -192,6 +233,74 @@ private slots:
             stage.press();
             QCOMPARE(stage.runs, runs + (usable ? 1 : 0));
         }
+    }
+
+    void cardsAreTabStopsWhileTheyHaveAnAction_data()
+    {
+        QTest::addColumn<MakeControl>("make");
+        for (const Row &row : cardRows())
+            QTest::newRow(row.name) << row.make;
+        QTest::newRow("option tile") << MakeControl(optionTile);
+        QTest::newRow("selected option tile") << MakeControl(selectedOptionTile);
+    }
+
+    void cardsAreTabStopsWhileTheyHaveAnAction()
+    {
+        QFETCH(MakeControl, make);
+        Stage stage(make);
+        QVERIFY(stage.show());
+        QWidget *control = stage.control.widget;
+        for (const bool usable : {false, true, false, true}) {
+            stage.control.setUsable(usable);
+            QCOMPARE(stage.tabStops().contains(control), usable);
+        }
+
+        stage.before->setFocus(Qt::TabFocusReason);
+        const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(&stage.window);
+        const auto at = std::find_if(stops.cbegin(), stops.cend(), [control](const focuswalk::TabStop &s) {
+            return s.widget == control;
+        });
+        QVERIFY(at != stops.cend());
+        QVERIFY(at->ringShown);
+        // The ring is for keyboard travel only: a click or a window's own focus shows none.
+        stage.before->setFocus(Qt::OtherFocusReason);
+        control->setFocus(Qt::OtherFocusReason);
+        QVERIFY(control->hasFocus());
+        const QImage handed = focuswalk::picture(control);
+        control->clearFocus();
+        QVERIFY(!focuswalk::surroundsWidget(handed, focuswalk::picture(control)));
+    }
+
+    void keysPressTheControl_data()
+    {
+        QTest::addColumn<MakeControl>("make");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("runs");
+        const std::pair<const char *, int> keys[] = {
+            {"Return", Qt::Key_Return},
+            {"keypad Enter", Qt::Key_Enter},
+            {"Space", Qt::Key_Space},
+            {"a letter", Qt::Key_A},
+        };
+        for (const Row &row : rows() + cardRows()) {
+            if (!row.tabbable)
+                continue;
+            for (const auto &[name, key] : keys)
+                QTest::addRow("%s, %s", row.name, name) << row.make << key << (key == Qt::Key_A ? 0 : 1);
+        }
+    }
+
+    void keysPressTheControl()
+    {
+        QFETCH(MakeControl, make);
+        QFETCH(int, key);
+        QFETCH(int, runs);
+        Stage stage(make);
+        stage.control.setUsable(true);
+        QVERIFY(stage.show());
+        stage.control.widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stage.control.widget, Qt::Key(key));
+        QCOMPARE(stage.runs, runs);
     }
 
     // Return on a control whose action makes it busy: the focus waits for it
