@@ -114,7 +114,7 @@ void BottomBarItem::paintEvent(QPaintEvent *)
     painter.setOpacity(1);
 
     const TextStyle style = s >= 0.5 ? st::selectedLabel : st::label;
-    const QFont font = KitLabel::kitFont(style.px, style.weight);
+    const QFont font = KitLabel::kitFont(style);
     painter.setFont(font);
     painter.setPen(EasedValue::mix(p.textMuted, p.accent, s));
     const qreal lineStep = style.px * st::labelLineHeight;

@@ -48,7 +48,7 @@ void NotificationBell::paintEvent(QPaintEvent *)
     const QString text = pillText();
     if (text.isEmpty())
         return;
-    const QFont font = KitLabel::kitFont(st::pillText.px, st::pillText.weight);
+    const QFont font = KitLabel::kitFont(st::pillText);
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
     const QRectF pill(box.left(), box.top() - st::pillRise, qMax(st::pillMinSize, textWidth + 2 * st::pillPadding),
                       st::pillMinSize);

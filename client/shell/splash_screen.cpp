@@ -48,7 +48,7 @@ class GradientTitle : public QWidget
 public:
     explicit GradientTitle(QWidget *parent) : QWidget(parent)
     {
-        setFont(KitLabel::kitFont(st::title.px, st::title.weight));
+        setFont(KitLabel::kitFont(st::title));
         setAccessibleName(productName());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

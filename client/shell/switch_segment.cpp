@@ -17,12 +17,12 @@ constexpr int kAnimationMs = 160;
 
 QFont labelFont()
 {
-    return KitLabel::kitFont(st::label.px, st::label.weight);
+    return KitLabel::kitFont(st::label);
 }
 
 QFont badgeFont()
 {
-    return KitLabel::kitFont(st::badge.px, st::badge.weight);
+    return KitLabel::kitFont(st::badge);
 }
 
 QEasingCurve easeOut()

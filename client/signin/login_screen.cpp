@@ -609,7 +609,7 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("شماره موبایل"), step));
-    QFont phoneFont = KitLabel::kitFont(st::phoneDigits.px, st::phoneDigits.weight);
+    QFont phoneFont = KitLabel::kitFont(st::phoneDigits);
     phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, st::phoneLetterSpacing);
     m_phoneField = makeDigitField(QStringLiteral("09xxxxxxxxx"), kPhoneMaxLength, phoneFont, step);
     m_phoneField->setObjectName(QStringLiteral("phoneField"));
@@ -624,7 +624,7 @@ QWidget *LoginScreen::buildPhoneStep(QWidget *parent)
     pv->addWidget(new FieldLabel(QStringLiteral("رمز عبور"), m_passwordBlock));
     m_passwordField = makeLtrField(QString(), kPasswordMaxLength, m_passwordBlock);
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
-    m_passwordField->setFont(KitLabel::kitFont(st::password.px, st::password.weight));
+    m_passwordField->setFont(KitLabel::kitFont(st::password));
     // A widget style sheet of its own, so the bullet survives the app sheet.
     m_passwordField->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -659,7 +659,7 @@ QWidget *LoginScreen::buildCodeStep(QWidget *parent)
     auto *v = tightColumn(step);
 
     v->addWidget(new FieldLabel(QStringLiteral("کد تأیید"), step));
-    QFont codeFont = KitLabel::kitFont(st::codeDigits.px, st::codeDigits.weight);
+    QFont codeFont = KitLabel::kitFont(st::codeDigits);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, st::codeLetterSpacing);
     m_codeField = makeDigitField(QStringLiteral("-----"), kCodeLength, codeFont, step);
     m_codeField->setObjectName(QStringLiteral("codeField"));

@@ -20,7 +20,7 @@ namespace st = tokens::messengerChooser;
 
 QFont labelFont()
 {
-    return KitLabel::kitFont(tokens::rowLabel.px, tokens::rowLabel.weight);
+    return KitLabel::kitFont(tokens::rowLabel);
 }
 
 // One option. Its checked state mirrors the chooser's selection and is never

@@ -50,7 +50,7 @@ QLineEdit *makeField(const QString &name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setFont(KitLabel::kitFont(st::field.px, st::field.weight));
+    field->setFont(KitLabel::kitFont(st::field));
     return field;
 }
 

@@ -74,7 +74,7 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &message, const
 QSize ConfirmDialog::sizeHint() const
 {
     // As wide as the message wants on one line, within the dialog limits.
-    const QFontMetrics fm(KitLabel::kitFont(st::message.px, st::message.weight));
+    const QFontMetrics fm(KitLabel::kitFont(st::message));
     const int natural = fm.horizontalAdvance(m_message) + 2 * st::padding + st::widthSlack;
     const int width = std::clamp(natural, st::minWidth, st::maxWidth);
     return QSize(width, heightForWidth(width));

@@ -20,6 +20,7 @@ public:
 
     // "Vazirmatn" at a pixel size that may be fractional (13.5) and a CSS weight.
     static QFont kitFont(qreal pixelSize, int weight);
+    static QFont kitFont(TextStyle style) { return kitFont(style.px, style.weight); }
     // The text cut to width with an ellipsis at its own end: in a right-to-left
     // label a left-to-right text (a Latin name) keeps the ellipsis at its right.
     static QString elidedLine(const QString &text, const QFont &font, qreal width, Qt::LayoutDirection direction);

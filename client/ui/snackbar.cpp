@@ -45,7 +45,7 @@ public:
         : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setFont(KitLabel::kitFont(st::action.px, st::action.weight));
+        setFont(KitLabel::kitFont(st::action));
     }
 
     QSize sizeHint() const override
@@ -150,7 +150,7 @@ QColor Snackbar::textColour() const
 
 QFont Snackbar::textFont() const
 {
-    return KitLabel::kitFont(st::text.px, st::text.weight);
+    return KitLabel::kitFont(st::text);
 }
 
 int Snackbar::actionWidth() const
