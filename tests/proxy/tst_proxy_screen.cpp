@@ -13,6 +13,7 @@
 #include "client/proxy/proxy_ping_badge.h"
 #include "client/proxy/proxy_route_row.h"
 #include "client/proxy/proxy_screen.h"
+#include "client/proxy/proxy_server.h"
 #include "client/proxy/proxy_status_card.h"
 #include "client/proxy/proxy_switch.h"
 #include "client/proxy/running_core.h"
@@ -37,6 +38,8 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -704,6 +707,14 @@ void TestProxyScreen::newListKeepsTheRowsOfServersStillListed()
     rig.layers->pushPage(new QWidget);
     rig.layers->pop();
     QTRY_COMPARE_WITH_TIMEOUT(rig.client.server.requestCount(QStringLiteral("/proxies")), 2, kWaitMs);
+    // The order alone may already match before the answer is read.
+    const QList<ProxyServer> served = readProxyServerList(QJsonDocument::fromJson(list).array());
+    const auto holdsServed = [&] {
+        const QList<ProxyServer> shown = rig.screen->servers();
+        return shown.size() == served.size()
+            && std::all_of(served.begin(), served.end(), [&](const ProxyServer &s) { return shown.contains(s); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsServed(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(rig.idsTopToBottom(), order, kWaitMs);
     QCOMPARE(rig.rowIds(), order);
     QVERIFY(!rig.proxy->pingRunning());
