@@ -101,23 +101,26 @@ QCoro::Task<LoginResult> AuthApi::passwordLogin(QString phone, QString password)
 
 QCoro::Task<LoginResult> AuthApi::signIn(QString path, QString phone, QString secretKey, QString secret)
 {
+    // Taken before the wait: the owner may drop this object while the host reads the key.
+    ApiClient &client = m_client;
     const std::optional<QString> key = co_await m_deviceKey();
     OrderedJsonObject body;
     body.add(QStringLiteral("phone"), phone).add(secretKey, secret);
     addDeviceKey(body, key);
-    const QJsonValue answer = co_await m_client.post(path, std::move(body));
+    const QJsonValue answer = co_await client.post(path, std::move(body));
     co_return readLoginResult(requireObject(answer, QStringLiteral("sign-in answer")));
 }
 
 QCoro::Task<LoginSession> AuthApi::freeDevice(QString pendingToken, QString deviceId)
 {
+    ApiClient &client = m_client;
     const std::optional<QString> key = co_await m_deviceKey();
     OrderedJsonObject body;
     body.add(QStringLiteral("deviceId"), deviceId);
     addDeviceKey(body, key);
     // The pending token stands in for the session token on this one request.
-    const QJsonValue answer = co_await m_client.post(QStringLiteral("/auth/free-device"), std::move(body),
-                                                     pendingToken);
+    const QJsonValue answer = co_await client.post(QStringLiteral("/auth/free-device"), std::move(body),
+                                                   pendingToken);
     co_return readLoginSession(requireObject(answer, QStringLiteral("free-device answer")));
 }
 

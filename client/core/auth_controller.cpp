@@ -178,7 +178,10 @@ QCoro::Task<int> AuthController::requestCode(QString phone)
 
 QCoro::Task<LoginResult> AuthController::verifyCode(QString phone, QString code)
 {
+    QPointer self(this);
     LoginResult result = co_await m_authApi.verifyCode(std::move(phone), std::move(code));
+    if (!self)
+        co_return result;
     if (const auto *success = std::get_if<LoginSuccess>(&result))
         co_await establishSession(success->session);
     co_return result;
@@ -186,7 +189,10 @@ QCoro::Task<LoginResult> AuthController::verifyCode(QString phone, QString code)
 
 QCoro::Task<LoginResult> AuthController::passwordLogin(QString phone, QString password)
 {
+    QPointer self(this);
     LoginResult result = co_await m_authApi.passwordLogin(std::move(phone), std::move(password));
+    if (!self)
+        co_return result;
     if (const auto *success = std::get_if<LoginSuccess>(&result))
         co_await establishSession(success->session);
     co_return result;
@@ -194,7 +200,10 @@ QCoro::Task<LoginResult> AuthController::passwordLogin(QString phone, QString pa
 
 QCoro::Task<> AuthController::freeDeviceAndSignIn(QString pendingToken, QString deviceId)
 {
+    QPointer self(this);
     const LoginSession session = co_await m_authApi.freeDevice(std::move(pendingToken), std::move(deviceId));
+    if (!self)
+        co_return;
     co_await establishSession(session);
 }
 

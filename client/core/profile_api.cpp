@@ -14,8 +14,10 @@ ProfileApi::ProfileApi(ApiClient &client, Clock now)
 
 QCoro::Task<UserProfile> ProfileApi::fetchProfile()
 {
+    // Taken before the wait: the owner may drop this object while the request runs.
+    const Clock now = m_now;
     const QJsonValue answer = co_await m_client.get(QStringLiteral("/profile"));
-    co_return readUserProfile(requireObject(answer, QStringLiteral("profile answer")), m_now);
+    co_return readUserProfile(requireObject(answer, QStringLiteral("profile answer")), now);
 }
 
 QCoro::Task<> ProfileApi::updateProfile(QString firstName, QString lastName, QString contactType,

@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 
 Q_LOGGING_CATEGORY(lcSettings, "tarovel.settings")
@@ -51,15 +52,19 @@ QCoro::Task<std::optional<QString>> SettingsStore::readAccessToken()
 {
     if (m_tokenDroppedThisRun)
         co_return std::nullopt;
+    QPointer self(this);
     auto token = co_await read(SettingsKeys::accessToken);
-    if (m_tokenDroppedThisRun)
+    if (!self || m_tokenDroppedThisRun)
         co_return std::nullopt;
     co_return token;
 }
 
 QCoro::Task<> SettingsStore::saveAccessToken(QString token)
 {
+    QPointer self(this);
     co_await write(SettingsKeys::accessToken, std::move(token));
+    if (!self)
+        co_return;
     m_tokenDroppedThisRun = false;
 }
 
@@ -95,12 +100,13 @@ QCoro::Task<QString> SettingsStore::installId()
 
     auto pending = std::make_shared<PendingInstallId>();
     m_installId = pending;
+    QPointer self(this);
     try {
         pending->value = co_await loadOrCreateInstallId();
     } catch (...) {
         pending->error = std::current_exception();
         // Cleared before the waiters wake, so any of them that retries starts afresh.
-        if (m_installId == pending)
+        if (self && m_installId == pending)
             m_installId.reset();
     }
     pending->done.fire();
@@ -111,9 +117,12 @@ QCoro::Task<QString> SettingsStore::installId()
 
 QCoro::Task<QString> SettingsStore::loadOrCreateInstallId()
 {
+    QPointer self(this);
     const auto stored = co_await read(SettingsKeys::installId);
     if (stored && isUsableInstallId(*stored))
         co_return *stored;
+    if (!self)
+        throw LocalError(QStringLiteral("settings store gone"));
     const QString fresh = generateInstallId();
     co_await write(SettingsKeys::installId, fresh);
     co_return fresh;

@@ -63,6 +63,8 @@ QCoro::Task<> ProxyApi::ensureDeviceKeyRegistered()
 {
     if (s_deviceKeyRegistered)
         co_return;
+    // Taken before the waits: the owner may drop this object meanwhile.
+    ApiClient &client = m_client;
     std::optional<QString> key;
     if (engine::MethodChannel *seal = channel())
         key = co_await readDevicePublicKey(*seal);
@@ -70,21 +72,23 @@ QCoro::Task<> ProxyApi::ensureDeviceKeyRegistered()
         throw ApiError(keyUnavailableText);
     OrderedJsonObject body;
     body.add(QStringLiteral("devicePublicKey"), *key);
-    co_await m_client.post(QStringLiteral("/me/device-key"), std::move(body));
+    co_await client.post(QStringLiteral("/me/device-key"), std::move(body));
     s_deviceKeyRegistered = true;
 }
 
 QCoro::Task<QString> ProxyApi::fetchConfig(QString proxyId)
 {
+    ApiClient &client = m_client;
+    engine::MethodChannel *const seal = channel();
     co_await ensureDeviceKeyRegistered();
     OrderedJsonObject body;
     body.add(QStringLiteral("proxyId"), proxyId);
-    const QJsonValue answer = co_await m_client.post(QStringLiteral("/proxies/config"), std::move(body));
+    const QJsonValue answer = co_await client.post(QStringLiteral("/proxies/config"), std::move(body));
     const QJsonObject config = requireObject(answer, QStringLiteral("proxy config answer"));
     const QJsonValue sealed = config.value(QStringLiteral("sealed"));
     if (!sealed.isObject())
         throw ApiError(configMissingText);
-    co_return co_await openSealedConfig(channel(), sealed.toObject(), sealedConfigAdditionalData(proxyId));
+    co_return co_await openSealedConfig(seal, sealed.toObject(), sealedConfigAdditionalData(proxyId));
 }
 
 QString sealedConfigAdditionalData(const QString &proxyId)

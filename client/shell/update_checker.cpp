@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -52,18 +53,22 @@ UpdateChecker &UpdateChecker::instance()
 
 QCoro::Task<std::optional<QString>> UpdateChecker::newerVersion()
 {
+    QPointer self(this);
     if (!m_started) {
         m_started = true;
         co_await fetchLatestVersion();
     } else if (!m_done) {
         co_await qCoro(this, &UpdateChecker::checked);
     }
+    if (!self)
+        co_return std::nullopt;
     // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
     co_return std::optional<QString>(m_latest);
 }
 
 QCoro::Task<> UpdateChecker::fetchLatestVersion()
 {
+    QPointer self(this);
     std::optional<QString> found;
     QueryParams query;
     query.append(std::make_pair(QStringLiteral("platform"), kPlatform));
@@ -77,6 +82,8 @@ QCoro::Task<> UpdateChecker::fetchLatestVersion()
         // No notice this run; the server is not asked again.
         qCDebug(lcUpdate) << "version check failed";
     }
+    if (!self)
+        co_return;
     m_latest = found;
     m_done = true;
     emit checked();

@@ -4,6 +4,7 @@
 #include "client/core/profile_api.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
+#include "tests/support/gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/test_panel_server.h"
 
@@ -33,6 +34,28 @@ AuthApi::DeviceKeySource keySource(const std::optional<QString> &key)
     if (!key)
         return {};
     return [key] { return fixedKey(key); };
+}
+
+QCoro::Task<std::optional<QString>> keyAfter(testsupport::Gate *gate)
+{
+    co_await gate->pass();
+    co_return QStringLiteral("K");
+}
+
+// The access token the call signs in with; holds nothing of the API past its start.
+QCoro::Task<QString> signedInToken(AuthApi &auth, QString call)
+{
+    const QString phone = QStringLiteral("09120000000");
+    if (call == u"free") {
+        const LoginSession session = co_await auth.freeDevice(QStringLiteral("pend-1"), QStringLiteral("dev-2"));
+        co_return session.accessToken;
+    }
+    LoginResult result;
+    if (call == u"verify")
+        result = co_await auth.verifyCode(phone, QStringLiteral("12345"));
+    else
+        result = co_await auth.passwordLogin(phone, QStringLiteral("secret"));
+    co_return QString(std::get<LoginSuccess>(result).session.accessToken);
 }
 
 const QByteArray kSessionAnswer = R"({"accessToken":"acc-1","user":{"id":1,"phone":"09120000000"}})";
@@ -66,10 +89,13 @@ private slots:
     void signInBodies();
     void freeDeviceUsesPendingToken();
     void deviceSlotAnswer();
+    void apiGoneWhileTheKeyIsRead_data();
+    void apiGoneWhileTheKeyIsRead();
     void rejectedCodeGivesServerText();
     void nonObjectAnswerIsFormatError();
     void logoutPostsNoBody();
     void fetchProfile();
+    void profileApiGoneBeforeTheAnswer();
     void updateProfileBody();
 };
 
@@ -154,6 +180,36 @@ void TestAuthApi::freeDeviceUsesPendingToken()
     QCOMPARE(request.body, QByteArray(R"({"deviceId":"dev-2","devicePublicKey":"K"})"));
 }
 
+void TestAuthApi::apiGoneWhileTheKeyIsRead_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("verify") << "verify" << "/auth/verify-code";
+    QTest::newRow("password") << "password" << "/auth/password-login";
+    QTest::newRow("free device") << "free" << "/auth/free-device";
+}
+
+// Its owner goes while the host reads the device key: the request still goes
+// out over the client it was made with.
+void TestAuthApi::apiGoneWhileTheKeyIsRead()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, path);
+    Panel panel;
+    QVERIFY(panel.client);
+    panel.server.on("POST", path, ScriptedAnswer::json(200, kSessionAnswer));
+    testsupport::Gate gate;
+    auto auth = std::make_unique<AuthApi>(*panel.client, [&gate] { return keyAfter(&gate); });
+
+    QCoro::Task<QString> running = signedInToken(*auth, call);
+    QCOMPARE(gate.waiting, 1);
+    auth.reset();
+    gate.open();
+    QCOMPARE(testsupport::await(std::move(running)), QStringLiteral("acc-1"));
+    QCOMPARE(panel.server.requestCount("POST", path), 1);
+    QVERIFY(panel.server.lastRequest().body.contains(R"("devicePublicKey":"K")"));
+}
+
 void TestAuthApi::deviceSlotAnswer()
 {
     Panel panel;
@@ -227,6 +283,24 @@ void TestAuthApi::fetchProfile()
     QCOMPARE(profile.createdAt, now);
     QCOMPARE(profile.purchaseCount, 2);
     QCOMPARE(panel.server.lastRequest().method, QByteArray("GET"));
+}
+
+// Its owner takes the service away while the server holds the request, then
+// answers: the profile is read with the clock taken at the start.
+void TestAuthApi::profileApiGoneBeforeTheAnswer()
+{
+    Panel panel;
+    QVERIFY(panel.client);
+    const QDateTime now(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC);
+    auto api = std::make_unique<ProfileApi>(*panel.client, [now] { return now; });
+    panel.server.onHandler("GET", "/profile", [&api](const RecordedRequest &) {
+        api.reset();
+        return ScriptedAnswer::json(200, R"({"firstName":"سارا","phone":"09120000000"})");
+    });
+
+    const UserProfile profile = testsupport::await(api->fetchProfile());
+    QVERIFY(!api);
+    QCOMPARE(profile.createdAt, now);
 }
 
 void TestAuthApi::updateProfileBody()

@@ -46,10 +46,12 @@ namespace {
 enum class SessionEnding { signOut, accessEnded, profileForbidden };
 // How the panel fails the start-up check's request.
 enum class PanelFault { none, closed, untrustedTls, unreadableAnswer };
+enum class SignInCall { verifyCode, passwordLogin, freeDevice };
 } // namespace
 
 Q_DECLARE_METATYPE(SessionEnding)
 Q_DECLARE_METATYPE(PanelFault)
+Q_DECLARE_METATYPE(SignInCall)
 
 namespace {
 
@@ -75,6 +77,23 @@ QCoro::Task<> recordCookieClear(int *count)
 {
     ++*count;
     co_return;
+}
+
+// Awaits the call to its end; holds nothing of the controller past its start.
+QCoro::Task<> runSignIn(AuthController &auth, SignInCall call)
+{
+    const QString phone = QStringLiteral("09120000000");
+    switch (call) {
+    case SignInCall::verifyCode:
+        co_await auth.verifyCode(phone, QStringLiteral("12345"));
+        break;
+    case SignInCall::passwordLogin:
+        co_await auth.passwordLogin(phone, QStringLiteral("password"));
+        break;
+    case SignInCall::freeDevice:
+        co_await auth.freeDeviceAndSignIn(QStringLiteral("pend-1"), QStringLiteral("dev-7"));
+        break;
+    }
 }
 
 QCoro::Task<> failCookieClear(int *count)
@@ -171,6 +190,8 @@ private slots:
     void recheckFromOffline();
     void verifyCodeEstablishesSession();
     void deviceSlotThenFreeDevice();
+    void controllerGoneBeforeTheAnswer_data();
+    void controllerGoneBeforeTheAnswer();
     void profileFailure_data();
     void profileFailure();
     void signOut_data();
@@ -395,6 +416,51 @@ void TestAuthController::deviceSlotThenFreeDevice()
     QCOMPARE(f.server.lastRequest().path, QStringLiteral("/profile"));
     QCOMPARE(f.server.lastRequest().bearerToken(), QByteArray("tok-3"));
     QVERIFY(f.auth->profile());
+}
+
+void TestAuthController::controllerGoneBeforeTheAnswer_data()
+{
+    QTest::addColumn<SignInCall>("call");
+    QTest::addColumn<QByteArray>("heldMethod");
+    QTest::addColumn<QString>("heldPath");
+    // The token of the answer was saved before the controller went.
+    QTest::addColumn<bool>("tokenSaved");
+
+    QTest::newRow("verify code") << SignInCall::verifyCode << QByteArray("POST") << "/auth/verify-code" << false;
+    QTest::newRow("password login") << SignInCall::passwordLogin << QByteArray("POST") << "/auth/password-login"
+                                    << false;
+    QTest::newRow("free device") << SignInCall::freeDevice << QByteArray("POST") << "/auth/free-device" << false;
+    QTest::newRow("profile after sign-in") << SignInCall::verifyCode << QByteArray("GET") << "/profile" << true;
+}
+
+// The server takes the controller away while it holds the request, then
+// answers: the call ends without touching the controller.
+void TestAuthController::controllerGoneBeforeTheAnswer()
+{
+    QFETCH(SignInCall, call);
+    QFETCH(QByteArray, heldMethod);
+    QFETCH(QString, heldPath);
+    QFETCH(bool, tokenSaved);
+
+    Fixture f;
+    f.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.auth->status(), AuthStatus::unauthenticated, kWaitMs);
+    const ScriptedAnswer session = ScriptedAnswer::json(200, sessionAnswer("tok-9"));
+    for (const char *path : {"/auth/verify-code", "/auth/password-login", "/auth/free-device"})
+        f.server.on("POST", QString::fromLatin1(path), session);
+    // Without a creation time the profile is dated by the controller's clock.
+    const ScriptedAnswer held =
+        heldPath == u"/profile" ? ScriptedAnswer::json(200, R"({"firstName":"سارا","phone":"09120000000"})") : session;
+    f.server.onHandler(heldMethod, heldPath, [&f, held](const RecordedRequest &) {
+        f.auth.reset();
+        return held;
+    });
+    f.server.clearRequests();
+
+    testsupport::await(runSignIn(*f.auth, call));
+    QVERIFY(!f.auth);
+    QCOMPARE(f.storedToken(), tokenSaved ? std::optional(QStringLiteral("tok-9")) : std::nullopt);
+    QCOMPARE(f.server.requestCount("GET", QStringLiteral("/profile")), tokenSaved ? 1 : 0);
 }
 
 void TestAuthController::profileFailure_data()

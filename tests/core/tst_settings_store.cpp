@@ -1,7 +1,9 @@
 #include "client/core/api_error.h"
 #include "client/core/keychain_backend.h"
+#include "client/core/secure_store_backend.h"
 #include "client/core/settings_store.h"
 #include "tests/support/await_task.h"
+#include "tests/support/gate.h"
 #include "tests/support/memory_secure_store.h"
 
 #include <QCoroTask>
@@ -11,6 +13,12 @@
 
 using namespace tarovel;
 using testsupport::MemorySecureStore;
+
+namespace {
+enum class StoreCall { readToken, saveToken, installId };
+} // namespace
+
+Q_DECLARE_METATYPE(StoreCall)
 
 namespace {
 
@@ -30,6 +38,43 @@ MemoryStore makeMemoryStore()
     auto backend = std::make_unique<MemorySecureStore>();
     auto *memory = backend.get();
     return {memory, std::make_unique<SettingsStore>(std::move(backend))};
+}
+
+// Holds every answer at the gate. Past the wait only the frame's own copies
+// are used, so it may outlive the store that owns it.
+class GatedSecureStore : public SecureStoreBackend
+{
+public:
+    explicit GatedSecureStore(testsupport::Gate &gate) : m_gate(gate) {}
+
+    QCoro::Task<std::optional<QString>> read(QString) override { return nothingAfter(m_gate); }
+    QCoro::Task<> write(QString, QString) override { return m_gate.pass(); }
+    QCoro::Task<> remove(QString) override { return m_gate.pass(); }
+
+private:
+    static QCoro::Task<std::optional<QString>> nothingAfter(testsupport::Gate &gate)
+    {
+        co_await gate.pass();
+        co_return std::nullopt;
+    }
+
+    testsupport::Gate &m_gate;
+};
+
+// Awaits the call to its end; holds nothing of the store past its start.
+QCoro::Task<> runStoreCall(SettingsStore &store, StoreCall call)
+{
+    switch (call) {
+    case StoreCall::readToken:
+        co_await store.readAccessToken();
+        break;
+    case StoreCall::saveToken:
+        co_await store.saveAccessToken(QStringLiteral("tok"));
+        break;
+    case StoreCall::installId:
+        co_await store.installId();
+        break;
+    }
 }
 
 } // namespace
@@ -177,6 +222,34 @@ private slots:
         memory->failWrite.clear();
         testsupport::await(store->saveAccessToken(QStringLiteral("next")));
         QCOMPARE(testsupport::await(store->readAccessToken()), QStringLiteral("next"));
+    }
+
+    void storeGoneBeforeTheAnswer_data()
+    {
+        QTest::addColumn<StoreCall>("call");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("token read") << StoreCall::readToken << false;
+        QTest::newRow("token save") << StoreCall::saveToken << false;
+        // Nothing stored yet: a new identifier would need the store that went.
+        QTest::newRow("install id") << StoreCall::installId << true;
+    }
+
+    // The store goes while its backend holds the answer, which then arrives.
+    void storeGoneBeforeTheAnswer()
+    {
+        QFETCH(StoreCall, call);
+        QFETCH(bool, fails);
+        testsupport::Gate gate;
+        auto store = std::make_unique<SettingsStore>(std::make_unique<GatedSecureStore>(gate));
+        QCoro::Task<> running = runStoreCall(*store, call);
+        QCOMPARE(gate.waiting, 1);
+        store.reset();
+        gate.open();
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(LocalError, testsupport::await(std::move(running)));
+        else
+            testsupport::await(std::move(running));
+        QCOMPARE(gate.waiting, 0);
     }
 
     void storeFailuresReachTheCaller()

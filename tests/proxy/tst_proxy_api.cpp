@@ -170,6 +170,8 @@ private slots:
     void keyIsPostedOncePerSession();
     void failedRegistrationIsTriedAgain();
     void missingDeviceKey();
+    void apiGoneBeforeTheAnswer_data();
+    void apiGoneBeforeTheAnswer();
     void configWithoutSealedObject_data();
     void configWithoutSealedObject();
     void unknownSealedFormatIsRefusedBeforeTheHost_data();
@@ -389,6 +391,34 @@ void TestProxyApi::missingDeviceKey()
     QCOMPARE(unanswered.recording.callCount(engine::channels::seal::kPublicKey), 1);
     QCOMPARE(c.requestCount("POST", QStringLiteral("/me/device-key")), 0);
     QCOMPARE(c.requestCount("POST", QStringLiteral("/proxies/config")), 0);
+}
+
+void TestProxyApi::apiGoneBeforeTheAnswer_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("device key posted") << "/me/device-key";
+    QTest::newRow("config asked") << "/proxies/config";
+}
+
+// Its owner takes the API away as the request reaches the panel: the step
+// goes on with what it took at its start.
+void TestProxyApi::apiGoneBeforeTheAnswer()
+{
+    QFETCH(QString, path);
+    SignedInClient c;
+    QVERIFY(c.client);
+    c.panel.setProxyLink(QStringLiteral("de-1"), kLink.toUtf8());
+    SealHost seal(&m_keyStore);
+    auto proxies = std::make_unique<ProxyApi>(c.api(), &seal.channel);
+    connect(&c.panel.server(), &testsupport::TestPanelServer::requestReceived, this,
+            [&](const RecordedRequest &request) {
+                if (request.path == path)
+                    proxies.reset();
+            });
+
+    QCOMPARE(testsupport::await(proxies->fetchConfig(QStringLiteral("de-1"))), kLink);
+    QVERIFY(!proxies);
+    QCOMPARE(seal.recording.callCount(engine::channels::seal::kOpen), 1);
 }
 
 void TestProxyApi::configWithoutSealedObject_data()

@@ -9,10 +9,14 @@
 #include "client/workspace/workspace_controller.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/stand_in_page.h"
 #include "tests/support/ui_test_setup.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <memory>
@@ -275,6 +279,24 @@ private slots:
         QCOMPARE(client.server.requestCount("GET", "/version"), 1);
     }
 
+    // The server takes the checker away while it holds the request, then answers.
+    void checkerGoneBeforeTheAnswer()
+    {
+        ClientFixture client;
+        auto checker = std::make_unique<UpdateChecker>(*client.api);
+        int checked = 0;
+        connect(checker.get(), &UpdateChecker::checked, this, [&] { ++checked; });
+        client.server.onHandler("GET", "/version", [&](const testsupport::RecordedRequest &) {
+            checker.reset();
+            return ScriptedAnswer::json(200, R"({"latest":"1.3"})");
+        });
+
+        auto asked = checker->newerVersion();
+        QCOMPARE(shown(testsupport::await(std::move(asked))), kNone);
+        QVERIFY(!checker);
+        QCOMPARE(checked, 0);
+    }
+
     void failedCheckIsNotRepeated()
     {
         ClientFixture client;
@@ -428,6 +450,22 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!w.dialog());
         QVERIFY(!w.prompt->isScheduled());
+    }
+
+    // A megabyte where the version goes is no version: nothing is shown, and
+    // the shell keeps answering.
+    void hugeVersionShowsNothing()
+    {
+        const QJsonObject answer{{QStringLiteral("latest"), QStringLiteral("1.3") + testsupport::hugeWords()}};
+        PromptWindow w(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+        testsupport::StallWatch watch;
+        w.prompt->checkForUpdate();
+        QVERIFY(w.checkEnded());
+        w.prompt->maybePrompt();
+        QTest::qWait(20);
+        QVERIFY(!w.dialog());
+        QCOMPARE_LT(watch.longestMs(), testsupport::StallWatch::kAnswerWithinMs);
     }
 
     void shellWithoutLayersKeepsTheNotice()
