@@ -1,5 +1,7 @@
 #include "product.h"
 
+#include "store_reading.h"
+
 #include "client/core/json_reader.h"
 
 namespace tarovel {
@@ -8,28 +10,9 @@ namespace {
 
 constexpr qint64 kDefaultDurationDays = 30;
 
-std::optional<QString> nonBlank(const std::optional<QString> &text)
-{
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-// A written offset means a UTC instant; without one the time is local.
-std::optional<QDateTime> readInstant(const QJsonObject &obj, const QString &key)
-{
-    const QJsonValue value = obj.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    std::optional<QDateTime> parsed = parseIsoDateTime(jsonTextForm(value));
-    if (parsed && parsed->timeSpec() != Qt::LocalTime)
-        parsed = parsed->toUTC();
-    return parsed;
-}
-
 } // namespace
 
-bool Product::isPresaleOpen(const QDateTime &now) const
+bool Product::isPresaleOpen(Instant now) const
 {
     return presaleUntil && now < *presaleUntil;
 }
@@ -47,9 +30,7 @@ ProductTier readProductTier(const QJsonObject &obj)
     ProductTier tier;
     tier.id = readRequiredText(obj, QStringLiteral("id"));
     tier.title = readTextForm(obj, QStringLiteral("title"));
-    const std::optional<QString> tagline = readOptionalText(obj, QStringLiteral("tagline"));
-    if (tagline && !tagline->trimmed().isEmpty())
-        tier.tagline = tagline->trimmed();
+    tier.tagline = readTrimmedText(obj, QStringLiteral("tagline"));
     tier.price = readInt(obj, QStringLiteral("price"), 0);
     tier.listPrice = readOptionalInt(obj, QStringLiteral("listPrice"));
     tier.durationDays = readInt(obj, QStringLiteral("durationDays"), kDefaultDurationDays);
@@ -76,7 +57,7 @@ Product readProduct(const QJsonObject &obj)
 
     product.price = readInt(obj, QStringLiteral("price"), 0);
     product.listPrice = readOptionalInt(obj, QStringLiteral("listPrice"));
-    product.presaleUntil = readInstant(obj, QStringLiteral("presaleUntil"));
+    product.presaleUntil = readAnyInstant(obj, QStringLiteral("presaleUntil"));
     product.preorder = readBool(obj, QStringLiteral("preorder"));
     product.comingSoon = readBool(obj, QStringLiteral("comingSoon"));
     product.isFeature = readBool(obj, QStringLiteral("isFeature"));
@@ -95,12 +76,7 @@ Product readProduct(const QJsonObject &obj)
 
 QList<Product> readProductList(const QJsonValue &value)
 {
-    const QJsonArray items = requireArray(value, QStringLiteral("products"));
-    QList<Product> products;
-    products.reserve(items.size());
-    for (const QJsonValue &item : items)
-        products.append(readProduct(requireObject(item, QStringLiteral("product"))));
-    return products;
+    return readListOf(value, QStringLiteral("products"), readProduct);
 }
 
 } // namespace tarovel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "instant.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -40,7 +41,7 @@ struct Product
     QString typeLabel;
     qint64 price = 0;
     std::optional<qint64> listPrice;
-    std::optional<QDateTime> presaleUntil;
+    std::optional<Instant> presaleUntil;
     bool preorder = false;
     bool comingSoon = false;
     bool isFeature = false;
@@ -48,7 +49,9 @@ struct Product
     QList<ProductPlan> plans;   // never empty
     QList<ProductTier> tiers;
 
-    bool isPresaleOpen(const QDateTime &now) const;
+    // Open while now is strictly before presaleUntil.
+    bool isPresaleOpen(Instant now) const;
+    bool isPresaleOpen(const InstantClock &clock = currentInstant) const { return isPresaleOpen(clock()); }
 };
 
 // These throw FormatError for data of the wrong shape; one bad item fails the

@@ -184,6 +184,12 @@ int main(int argc, char *argv[])
             .arg(testsupport::SamplePanel::kDefaultProxyCorePort),
         QStringLiteral("N"));
     parser.addOption(proxyPortOption);
+    const QCommandLineOption presaleOption(
+        QStringLiteral("presale-minutes"),
+        QStringLiteral("Minutes after start at which the sample presale ends (default %1).")
+            .arg(testsupport::SampleStore::kDefaultPresaleMinutes),
+        QStringLiteral("N"));
+    parser.addOption(presaleOption);
     const QCommandLineOption logOption(
         QStringLiteral("log"),
         QStringLiteral("Write the request log to FILE, emptied first (default: standard output)."),
@@ -214,6 +220,17 @@ int main(int argc, char *argv[])
         proxyPort = quint16(value);
     }
 
+    int presaleMinutes = testsupport::SampleStore::kDefaultPresaleMinutes;
+    if (parser.isSet(presaleOption)) {
+        bool ok = false;
+        presaleMinutes = parser.value(presaleOption).toInt(&ok);
+        if (!ok || presaleMinutes < 0) {
+            std::fprintf(stderr, "invalid presale minutes \"%s\": expected a whole number of minutes, 0 or more\n",
+                         qPrintable(parser.value(presaleOption)));
+            return 1;
+        }
+    }
+
     // Opened before listening: a log that cannot be written is known before
     // anyone connects.
     FILE *log = stdout;
@@ -229,6 +246,7 @@ int main(int argc, char *argv[])
     testsupport::SamplePanel panel;
     if (parser.isSet(latestOption))
         panel.setLatestVersion(parser.value(latestOption));
+    panel.setPresaleMinutes(presaleMinutes);
     if (!panel.listen(port)) {
         std::fprintf(stderr, "port %u is already in use\n", unsigned(port));
         return 2;
@@ -248,6 +266,8 @@ int main(int argc, char *argv[])
                  testsupport::SamplePanel::kValidCode, testsupport::SamplePanel::kValidPassword);
     for (const testsupport::SamplePanel::SampleAccount &account : testsupport::SamplePanel::sampleAccounts())
         std::fprintf(stdout, "  %-12s %s\n", qPrintable(account.phone), qPrintable(account.shows));
+    std::fprintf(stdout, "the sample presale ends at %s (in %d minutes)\n",
+                 qPrintable(panel.store().presaleUntil().toLocalTime().toString(Qt::ISODate)), presaleMinutes);
     std::fflush(stdout);
 
     if (proxyPort == 0)

@@ -21,6 +21,15 @@ namespace {
 
 const QString kNone = QStringLiteral("<none>");
 
+// UTC, to the microsecond.
+QString describeInstant(const Instant &instant)
+{
+    const qint64 micros = instant.microsSinceEpoch;
+    const qint64 seconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+         + QStringLiteral(".%1Z").arg(micros - seconds * 1000000, 6, 10, QLatin1Char('0'));
+}
+
 // A valid product with the row's keys laid over it.
 QJsonObject productWith(const QByteArray &overrides)
 {
@@ -54,7 +63,7 @@ QString describe(const Product &product, const QString &field)
     if (field == u"flags")   // preorder, comingSoon, isFeature as 1 or 0
         return QStringLiteral("%1%2%3").arg(int(product.preorder)).arg(int(product.comingSoon)).arg(int(product.isFeature));
     if (field == u"presaleUntil")
-        return product.presaleUntil ? product.presaleUntil->toUTC().toString(Qt::ISODateWithMs) : kNone;
+        return product.presaleUntil ? describeInstant(*product.presaleUntil) : kNone;
     if (field == u"tiers") {
         QStringList tiers;
         for (const ProductTier &t : product.tiers)
@@ -119,13 +128,25 @@ void TestProductsService::readProduct_data()
     QTest::newRow("flags true only for true")
         << QByteArray(R"({"preorder":true,"comingSoon":null,"isFeature":false})") << "flags" << "100";
     QTest::newRow("presale in utc") << QByteArray(R"({"presaleUntil":"2030-01-01T00:00:00Z"})") << "presaleUntil"
-                                    << "2030-01-01T00:00:00.000Z";
+                                    << "2030-01-01T00:00:00.000000Z";
     QTest::newRow("presale with offset") << QByteArray(R"({"presaleUntil":"2030-01-01T03:30:00+03:30"})")
-                                         << "presaleUntil" << "2030-01-01T00:00:00.000Z";
+                                         << "presaleUntil" << "2030-01-01T00:00:00.000000Z";
     QTest::newRow("presale local without zone")
-        << QByteArray(R"({"presaleUntil":"2030-01-01T03:30:00"})") << "presaleUntil" << "2030-01-01T00:00:00.000Z";
+        << QByteArray(R"({"presaleUntil":"2030-01-01T03:30:00"})") << "presaleUntil" << "2030-01-01T00:00:00.000000Z";
     QTest::newRow("presale bare date is local midnight")
-        << QByteArray(R"({"presaleUntil":"2030-01-02"})") << "presaleUntil" << "2030-01-01T20:30:00.000Z";
+        << QByteArray(R"({"presaleUntil":"2030-01-02"})") << "presaleUntil" << "2030-01-01T20:30:00.000000Z";
+    QTest::newRow("presale microseconds kept")
+        << QByteArray(R"({"presaleUntil":"2030-01-01T00:00:00.123456Z"})") << "presaleUntil"
+        << "2030-01-01T00:00:00.123456Z";
+    QTest::newRow("presale digits past the microsecond dropped")
+        << QByteArray(R"({"presaleUntil":"2030-01-01T03:30:00.9999999+03:30"})") << "presaleUntil"
+        << "2030-01-01T00:00:00.999999Z";
+    QTest::newRow("presale short fraction, local")
+        << QByteArray(R"({"presaleUntil":"2030-01-01T03:30:00.5"})") << "presaleUntil" << "2030-01-01T00:00:00.500000Z";
+    QTest::newRow("presale before 1970") << QByteArray(R"({"presaleUntil":"1969-12-31T23:59:59.250000Z"})")
+                                         << "presaleUntil" << "1969-12-31T23:59:59.250000Z";
+    QTest::newRow("presale fraction without seconds' digits")
+        << QByteArray(R"({"presaleUntil":"2030-01-01T00:00:.5Z"})") << "presaleUntil" << kNone;
     QTest::newRow("presale unparsable") << QByteArray(R"({"presaleUntil":"soon"})") << "presaleUntil" << kNone;
     QTest::newRow("presale number") << QByteArray(R"({"presaleUntil":1893456000})") << "presaleUntil" << kNone;
     QTest::newRow("tiers")
@@ -180,17 +201,24 @@ void TestProductsService::readProductListFails()
 
 void TestProductsService::presaleWindow()
 {
-    const Product product = tarovel::readProduct(productWith(R"({"presaleUntil":"2030-01-01T00:00:00.000Z"})"));
-    const QDateTime end(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+    // Half a millisecond past the second: a reader or a clock that keeps
+    // milliseconds closes the presale half a millisecond early.
+    const Product product =
+        tarovel::readProduct(productWith(R"({"presaleUntil":"2030-01-01T00:00:00.000500Z"})"));
+    const Instant end = *parseIsoInstant(QStringLiteral("2030-01-01T00:00:00.000500Z"));
 
-    QVERIFY(product.isPresaleOpen(end.addMSecs(-1)));
-    QVERIFY(product.isPresaleOpen(end.addMSecs(-1).toLocalTime()));
+    QVERIFY(product.isPresaleOpen(Instant{end.microsSinceEpoch - 100}));
+    QVERIFY(product.isPresaleOpen(Instant{end.microsSinceEpoch - 1}));
     QVERIFY(!product.isPresaleOpen(end));
-    QVERIFY(!product.isPresaleOpen(end.toLocalTime()));
-    QVERIFY(!product.isPresaleOpen(end.addMSecs(1)));
+    QVERIFY(!product.isPresaleOpen(Instant{end.microsSinceEpoch + 1}));
+    QVERIFY(product.isPresaleOpen([&end] { return Instant{end.microsSinceEpoch - 1}; }));
+    QVERIFY(!product.isPresaleOpen([&end] { return end; }));
+    // The real clock by default.
+    QVERIFY(tarovel::readProduct(productWith(R"({"presaleUntil":"9999-12-31T00:00:00Z"})")).isPresaleOpen());
+    QVERIFY(!tarovel::readProduct(productWith(R"({"presaleUntil":"2001-01-01T00:00:00Z"})")).isPresaleOpen());
 
     const Product noPresale = tarovel::readProduct(productWith("{}"));
-    QVERIFY(!noPresale.isPresaleOpen(end.addYears(-10)));
+    QVERIFY(!noPresale.isPresaleOpen(Instant{0}));
 }
 
 void TestProductsService::fetchProductsReadsTheList()

@@ -1,5 +1,6 @@
 #include "tests/support/sample_panel.h"
 
+#include "tests/support/panel_json.h"
 #include "tests/support/test_sealer.h"
 
 #include <QJsonDocument>
@@ -19,8 +20,6 @@ constexpr int kTokenBytes = 24;
 const QString kInvalidPhone = QStringLiteral("شماره موبایل نامعتبر است.");
 const QString kWrongCode = QStringLiteral("کد وارد شده اشتباه است.");
 const QString kWrongPassword = QStringLiteral("شماره یا رمز عبور اشتباه است.");
-const QString kInvalidSession = QStringLiteral("نشست نامعتبر است.");
-const QString kBadRequest = QStringLiteral("درخواست نامعتبر است.");
 const QString kUnknownDevice = QStringLiteral("دستگاه پیدا نشد.");
 const QString kTooManyRequests = QStringLiteral("تعداد درخواست\u200cها زیاد است. چند دقیقه دیگر تلاش کنید.");
 const QString kUnknownProxy = QStringLiteral("سرور پیدا نشد.");
@@ -44,21 +43,6 @@ const QList<SampleProxy> &sampleProxies()
     return items;
 }
 
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-ScriptedAnswer ok(const QJsonObject &object)
-{
-    return ScriptedAnswer::json(200, compact(object));
-}
-
-QString isoUtc(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODate);
-}
-
 bool isValidPhone(const QString &phone)
 {
     // [0-9], not \d: \d would also take Persian digits.
@@ -77,26 +61,6 @@ QByteArray randomToken()
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kTokenBytes / 4);
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
-
-// The request body as an object; nothing when it is not one.
-std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-const QString kChatGptIcon = QStringLiteral(
-    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="#10a37f"/>)"
-    R"(<path d="M7 12h10M12 7v10" stroke="#fff" stroke-width="2" stroke-linecap="round"/></svg>)");
-const QString kClaudeIcon = QStringLiteral(
-    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="2" y="2" width="20" height="20" rx="5" fill="#d97757"/>)"
-    R"(<path d="M12 6l1.8 4.2L18 12l-4.2 1.8L12 18l-1.8-4.2L6 12l4.2-1.8z" fill="#fff"/></svg>)");
-const QString kMidjourneyIcon = QStringLiteral(
-    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 18h18L14 4z" fill="#1f2937"/>)"
-    R"(<path d="M3 20h18" stroke="#1f2937" stroke-width="2"/></svg>)");
 
 } // namespace
 
@@ -126,7 +90,9 @@ QJsonObject SamplePanel::Profile::toJson() const
 QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
 {
     return {
-        {QLatin1String(kCompletePhone), QStringLiteral("complete profile (telegram @sara, 3 purchases)")},
+        {QLatin1String(kCompletePhone),
+         QStringLiteral("complete profile (telegram @sara, 3 purchases); the store's sample wallet, "
+                        "subscriptions, orders and review")},
         {QLatin1String(kDeviceSlotsFullPhone),
          QStringLiteral("device slots full: free one of two devices (one never seen) to sign in")},
         {QLatin1String(kRateLimitedPhone), QStringLiteral("request-code answers 429 with the server's error text")},
@@ -137,6 +103,9 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
 SamplePanel::SamplePanel(QObject *parent)
     : QObject(parent)
     , m_server(new TestPanelServer(this))
+    , m_store(std::make_unique<SampleStore>(*m_server, [this](const RecordedRequest &request) {
+        return sessionPhone(request);
+    }))
 {
     seedCompleteProfile(QLatin1String(kCompletePhone), QStringLiteral("سارا"), QStringLiteral("محمدی"),
                         QStringLiteral("@sara"), QDateTime(QDate(2023, 11, 2), QTime(6, 15), Qt::UTC), 3, 2740000);
@@ -198,29 +167,27 @@ void SamplePanel::installRoutes()
     route("POST", QStringLiteral("/me/device-key"), &SamplePanel::registerDeviceKey);
     route("POST", QStringLiteral("/proxies/config"), &SamplePanel::proxyConfig);
     m_server->on("GET", QStringLiteral("/ping"), ScriptedAnswer::text(200, "pong"));
-    m_server->onHandler("GET", QStringLiteral("/products"), [this](const RecordedRequest &) {
-        return ScriptedAnswer::json(200, QJsonDocument(products()).toJson(QJsonDocument::Compact));
-    });
+    m_store->installRoutes();
 }
 
 ScriptedAnswer SamplePanel::requestCode(const RecordedRequest &request)
 {
-    const std::optional<QJsonObject> body = bodyObject(request);
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     const QString phone = body->value(QStringLiteral("phone")).toString();
     if (!isValidPhone(phone))
         return ScriptedAnswer::error(422, kInvalidPhone);
     if (phone == QLatin1String(kRateLimitedPhone))
         return ScriptedAnswer::error(429, kTooManyRequests);
-    return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("ttl"), kCodeTtlSeconds}});
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("ttl"), kCodeTtlSeconds}});
 }
 
 ScriptedAnswer SamplePanel::verifyCode(const RecordedRequest &request)
 {
-    const std::optional<QJsonObject> body = bodyObject(request);
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     const QString phone = body->value(QStringLiteral("phone")).toString();
     if (!isValidPhone(phone) || body->value(QStringLiteral("code")).toString() != QLatin1String(kValidCode))
         return ScriptedAnswer::error(401, kWrongCode);
@@ -229,9 +196,9 @@ ScriptedAnswer SamplePanel::verifyCode(const RecordedRequest &request)
 
 ScriptedAnswer SamplePanel::passwordLogin(const RecordedRequest &request)
 {
-    const std::optional<QJsonObject> body = bodyObject(request);
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     const QString phone = body->value(QStringLiteral("phone")).toString();
     if (!isValidPhone(phone) || body->value(QStringLiteral("password")).toString() != QLatin1String(kValidPassword))
         return ScriptedAnswer::error(401, kWrongPassword);
@@ -251,7 +218,7 @@ ScriptedAnswer SamplePanel::signedIn(const QString &phone)
                         {QStringLiteral("label"), QJsonValue::Null},
                         {QStringLiteral("lastSeen"), QJsonValue::Null}},
         };
-        return ok(QJsonObject{{QStringLiteral("needDeviceSlot"), true},
+        return okJson(QJsonObject{{QStringLiteral("needDeviceSlot"), true},
                               {QStringLiteral("pendingToken"), QString::fromLatin1(pending)},
                               {QStringLiteral("devices"), devices}});
     }
@@ -265,7 +232,7 @@ ScriptedAnswer SamplePanel::sessionAnswer(const QString &phone)
                            {QStringLiteral("username"), QStringLiteral("user")},
                            {QStringLiteral("phone"), phone},
                            {QStringLiteral("role"), QStringLiteral("user")}};
-    return ok(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
+    return okJson(QJsonObject{{QStringLiteral("accessToken"), QString::fromLatin1(token)},
                           {QStringLiteral("user"), user},
                           {QStringLiteral("needProfile"), !profileFor(phone).complete()}});
 }
@@ -274,10 +241,10 @@ ScriptedAnswer SamplePanel::freeDevice(const RecordedRequest &request)
 {
     const QByteArray pending = request.bearerToken();
     if (pending.isEmpty() || !m_pendingTokens.contains(pending))
-        return ScriptedAnswer::error(401, kInvalidSession);
-    const std::optional<QJsonObject> body = bodyObject(request);
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     const QString deviceId = body->value(QStringLiteral("deviceId")).toString();
     if (deviceId != QLatin1String("d1") && deviceId != QLatin1String("d2"))
         return ScriptedAnswer::error(404, kUnknownDevice);
@@ -289,32 +256,32 @@ ScriptedAnswer SamplePanel::freeDevice(const RecordedRequest &request)
 ScriptedAnswer SamplePanel::logout(const RecordedRequest &request)
 {
     m_sessions.remove(request.bearerToken());
-    return ok(QJsonObject{{QStringLiteral("ok"), true}});
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 ScriptedAnswer SamplePanel::profile(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
-    return ok(profileFor(phone).toJson());
+        return invalidSession();
+    return okJson(profileFor(phone).toJson());
 }
 
 ScriptedAnswer SamplePanel::updateProfile(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
-    const std::optional<QJsonObject> body = bodyObject(request);
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     // Checked before anything is stored, so a bad field changes nothing.
     static const QStringList kFields{QStringLiteral("firstName"), QStringLiteral("lastName"),
                                      QStringLiteral("contactType"), QStringLiteral("contactId")};
     for (const QString &key : kFields) {
         const QJsonValue value = body->value(key);
         if (!value.isUndefined() && !value.isString())
-            return ScriptedAnswer::error(400, kBadRequest);
+            return badRequest();
     }
     Profile &profile = profileFor(phone);
     const auto take = [&body](const QString &key, QString &field) {
@@ -325,21 +292,21 @@ ScriptedAnswer SamplePanel::updateProfile(const RecordedRequest &request)
     take(kFields[1], profile.lastName);
     take(kFields[2], profile.contactType);
     take(kFields[3], profile.contactId);
-    return ok(profile.toJson());
+    return okJson(profile.toJson());
 }
 
 ScriptedAnswer SamplePanel::heartbeat(const RecordedRequest &request)
 {
     if (sessionPhone(request).isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     const QString subscriptionId = request.query.queryItemValue(QStringLiteral("subscriptionId"), QUrl::FullyDecoded);
     if (subscriptionId.isEmpty())
-        return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sessionId"), QStringLiteral("s1")}});
+        return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sessionId"), QStringLiteral("s1")}});
     const QJsonObject subscription{{QStringLiteral("id"), subscriptionId},
                                    {QStringLiteral("isActive"), true},
                                    {QStringLiteral("daysRemaining"), 12},
                                    {QStringLiteral("status"), QStringLiteral("active")}};
-    return ok(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
 }
 
 namespace {
@@ -376,7 +343,7 @@ ScriptedAnswer SamplePanel::announcements(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     const QSet<QString> read = m_readAnnouncements.value(phone);
     QJsonArray items;
     int unread = 0;
@@ -390,14 +357,14 @@ ScriptedAnswer SamplePanel::announcements(const RecordedRequest &request)
                                  {QStringLiteral("publishedAt"), isoUtc(a.publishedAt)},
                                  {QStringLiteral("unread"), isUnread}});
     }
-    return ok(QJsonObject{{QStringLiteral("unread"), unread}, {QStringLiteral("items"), items}});
+    return okJson(QJsonObject{{QStringLiteral("unread"), unread}, {QStringLiteral("items"), items}});
 }
 
 ScriptedAnswer SamplePanel::markAnnouncementsRead(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     QSet<QString> &read = m_readAnnouncements[phone];
     int marked = 0;
     for (const SampleAnnouncement &a : sampleAnnouncements()) {
@@ -406,13 +373,13 @@ ScriptedAnswer SamplePanel::markAnnouncementsRead(const RecordedRequest &request
             ++marked;
         }
     }
-    return ok(QJsonObject{{QStringLiteral("marked"), marked}});
+    return okJson(QJsonObject{{QStringLiteral("marked"), marked}});
 }
 
 ScriptedAnswer SamplePanel::support(const RecordedRequest &request)
 {
     if (sessionPhone(request).isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     // Every kind of contact, both key spellings, and one with only a label.
     const QJsonArray contacts{
         QJsonObject{{QStringLiteral("kind"), QStringLiteral("phone")},
@@ -444,22 +411,22 @@ ScriptedAnswer SamplePanel::support(const RecordedRequest &request)
         QJsonObject{{QStringLiteral("label"), QStringLiteral("وب\u200cسایت")},
                     {QStringLiteral("url"), QStringLiteral("https://tarovel.example")}},
     };
-    return ok(QJsonObject{{QStringLiteral("contacts"), contacts}, {QStringLiteral("social"), social}});
+    return okJson(QJsonObject{{QStringLiteral("contacts"), contacts}, {QStringLiteral("social"), social}});
 }
 
 ScriptedAnswer SamplePanel::version(const RecordedRequest &)
 {
-    return ok(QJsonObject{{QStringLiteral("latest"), m_latestVersion}});
+    return okJson(QJsonObject{{QStringLiteral("latest"), m_latestVersion}});
 }
 
 ScriptedAnswer SamplePanel::inbox(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     // The complete account has a gift and two invitations waiting.
     const bool seeded = phone == QLatin1String(kCompletePhone);
-    return ok(QJsonObject{{QStringLiteral("gifts"), seeded ? 1 : 0}, {QStringLiteral("invites"), seeded ? 2 : 0}});
+    return okJson(QJsonObject{{QStringLiteral("gifts"), seeded ? 1 : 0}, {QStringLiteral("invites"), seeded ? 2 : 0}});
 }
 
 QStringList SamplePanel::sampleProxyIds()
@@ -502,7 +469,7 @@ QString SamplePanel::deviceKey(const QString &phone) const
 ScriptedAnswer SamplePanel::proxies(const RecordedRequest &request)
 {
     if (sessionPhone(request).isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
+        return invalidSession();
     QJsonArray items;
     for (const SampleProxy &proxy : sampleProxies()) {
         items.append(QJsonObject{{QStringLiteral("id"), QLatin1String(proxy.id)},
@@ -518,27 +485,27 @@ ScriptedAnswer SamplePanel::registerDeviceKey(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
-    const std::optional<QJsonObject> body = bodyObject(request);
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body)
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     // Only a key configurations can be sealed for is kept.
     const QString key = body->value(QStringLiteral("devicePublicKey")).toString();
     if (key.isEmpty() || !TestSealer(key).isValid())
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     // Registering again, after a sign-out or from overlapping requests, replaces the key.
     m_deviceKeys.insert(phone, key);
-    return ok(QJsonObject{{QStringLiteral("ok"), true}});
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 ScriptedAnswer SamplePanel::proxyConfig(const RecordedRequest &request)
 {
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
-        return ScriptedAnswer::error(401, kInvalidSession);
-    const std::optional<QJsonObject> body = bodyObject(request);
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
     if (!body || !body->value(QStringLiteral("proxyId")).isString())
-        return ScriptedAnswer::error(400, kBadRequest);
+        return badRequest();
     const QString id = body->value(QStringLiteral("proxyId")).toString();
     if (!m_proxyLinks.contains(id))
         return ScriptedAnswer::error(404, kUnknownProxy);
@@ -548,7 +515,7 @@ ScriptedAnswer SamplePanel::proxyConfig(const RecordedRequest &request)
     const QJsonObject sealed = TestSealer(key).seal(id, m_proxyLinks.value(id));
     if (sealed.isEmpty())
         return ScriptedAnswer::error(500, kSealFailed);
-    return ok(QJsonObject{{QStringLiteral("sealed"), sealed}});
+    return okJson(QJsonObject{{QStringLiteral("sealed"), sealed}});
 }
 
 QByteArray SamplePanel::createSession(const QString &phone)
@@ -583,112 +550,7 @@ QString SamplePanel::sessionPhone(const RecordedRequest &request) const
 
 QJsonArray SamplePanel::products() const
 {
-    const QJsonValue null = QJsonValue::Null;
-    const QJsonObject chatGpt{
-        {QStringLiteral("id"), QStringLiteral("p-chatgpt-plus")},
-        {QStringLiteral("slug"), QStringLiteral("chatgpt")},
-        {QStringLiteral("name"), QStringLiteral("ChatGPT Plus")},
-        {QStringLiteral("description"),
-         QStringLiteral("اکانت اختصاصی با دسترسی به GPT-4o، ساخت تصویر و تحلیل فایل؛ تحویل فوری پس از پرداخت.")},
-        {QStringLiteral("iconSvg"), kChatGptIcon},
-        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
-        {QStringLiteral("price"), 890000},
-        {QStringLiteral("listPrice"), 1100000},
-        {QStringLiteral("presaleUntil"), null},
-        {QStringLiteral("preorder"), false},
-        {QStringLiteral("durationDays"), 30},
-        {QStringLiteral("comingSoon"), false},
-        {QStringLiteral("isFeature"), false},
-        {QStringLiteral("image"), null},
-        {QStringLiteral("plans"),
-         QJsonArray{
-             QJsonObject{{QStringLiteral("days"), 30}, {QStringLiteral("price"), 890000},
-                         {QStringLiteral("label"), QStringLiteral("یک ماهه")}},
-             QJsonObject{{QStringLiteral("days"), 90}, {QStringLiteral("price"), 2490000},
-                         {QStringLiteral("label"), QStringLiteral("سه ماهه")}},
-             QJsonObject{{QStringLiteral("days"), 180}, {QStringLiteral("price"), 4690000},
-                         {QStringLiteral("label"), QStringLiteral("شش ماهه")}},
-         }},
-        {QStringLiteral("tiers"), QJsonArray{}},
-    };
-    const QJsonObject claude{
-        {QStringLiteral("id"), QStringLiteral("p-claude")},
-        {QStringLiteral("slug"), QStringLiteral("claude")},
-        {QStringLiteral("name"), QStringLiteral("Claude")},
-        {QStringLiteral("description"),
-         QStringLiteral("دستیار نوشتن و برنامه\u200cنویسی Anthropic؛ پلن مناسب کار خود را انتخاب کنید.")},
-        {QStringLiteral("iconSvg"), kClaudeIcon},
-        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
-        {QStringLiteral("price"), 950000},
-        {QStringLiteral("listPrice"), null},
-        {QStringLiteral("presaleUntil"), null},
-        {QStringLiteral("preorder"), false},
-        {QStringLiteral("durationDays"), 30},
-        {QStringLiteral("comingSoon"), false},
-        {QStringLiteral("isFeature"), false},
-        {QStringLiteral("image"), null},
-        {QStringLiteral("plans"),
-         QJsonArray{QJsonObject{{QStringLiteral("days"), 30}, {QStringLiteral("price"), 950000},
-                                {QStringLiteral("label"), QStringLiteral("یک ماهه")}}}},
-        {QStringLiteral("tiers"),
-         QJsonArray{
-             QJsonObject{{QStringLiteral("id"), QStringLiteral("p-claude-pro")},
-                         {QStringLiteral("title"), QStringLiteral("Pro")},
-                         {QStringLiteral("tagline"), QStringLiteral("برای کار روزانه")},
-                         {QStringLiteral("price"), 950000},
-                         {QStringLiteral("listPrice"), 1150000},
-                         {QStringLiteral("durationDays"), 30},
-                         {QStringLiteral("preorder"), false},
-                         {QStringLiteral("comingSoon"), false},
-                         {QStringLiteral("isDefault"), true},
-                         {QStringLiteral("name"), QStringLiteral("Claude Pro")}},
-             QJsonObject{{QStringLiteral("id"), QStringLiteral("p-claude-max")},
-                         {QStringLiteral("title"), QStringLiteral("Max")},
-                         {QStringLiteral("tagline"), QStringLiteral("پنج برابر ظرفیت Pro")},
-                         {QStringLiteral("price"), 4200000},
-                         {QStringLiteral("listPrice"), null},
-                         {QStringLiteral("durationDays"), 30},
-                         {QStringLiteral("preorder"), true},
-                         {QStringLiteral("comingSoon"), false},
-                         {QStringLiteral("isDefault"), false},
-                         {QStringLiteral("name"), QStringLiteral("Claude Max")}},
-         }},
-    };
-    // No "plans" key: the client falls back to one plan of durationDays at price.
-    const QJsonObject midjourney{
-        {QStringLiteral("id"), QStringLiteral("p-midjourney")},
-        {QStringLiteral("slug"), QStringLiteral("midjourney")},
-        {QStringLiteral("name"), QStringLiteral("Midjourney")},
-        {QStringLiteral("description"), QStringLiteral("ساخت تصویر با کیفیت بالا؛ در دوره پیش\u200cفروش با تخفیف.")},
-        {QStringLiteral("iconSvg"), kMidjourneyIcon},
-        {QStringLiteral("typeLabel"), QStringLiteral("تصویرسازی")},
-        {QStringLiteral("price"), 1350000},
-        {QStringLiteral("listPrice"), 1600000},
-        {QStringLiteral("presaleUntil"), isoUtc(QDateTime::currentDateTimeUtc().addDays(3))},
-        {QStringLiteral("preorder"), true},
-        {QStringLiteral("durationDays"), 30},
-        {QStringLiteral("comingSoon"), false},
-        {QStringLiteral("isFeature"), false},
-        {QStringLiteral("image"), null},
-    };
-    // No icon: the card shows its placeholder.
-    const QJsonObject gemini{
-        {QStringLiteral("id"), QStringLiteral("p-gemini")},
-        {QStringLiteral("slug"), QStringLiteral("gemini")},
-        {QStringLiteral("name"), QStringLiteral("Gemini Advanced")},
-        {QStringLiteral("description"), QStringLiteral("به\u200cزودی: دسترسی به مدل\u200cهای پیشرفته Google.")},
-        {QStringLiteral("typeLabel"), QStringLiteral("هوش مصنوعی")},
-        {QStringLiteral("price"), 990000},
-        {QStringLiteral("listPrice"), null},
-        {QStringLiteral("presaleUntil"), null},
-        {QStringLiteral("preorder"), false},
-        {QStringLiteral("durationDays"), 30},
-        {QStringLiteral("comingSoon"), true},
-        {QStringLiteral("isFeature"), false},
-        {QStringLiteral("image"), null},
-        {QStringLiteral("plans"), QJsonArray{}},
-    };
-    return QJsonArray{chatGpt, claude, midjourney, gemini};
+    return m_store->products();
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/sample_store.h"
 #include "tests/support/test_panel_server.h"
 
 #include "client/build_config.h"
@@ -14,12 +15,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace testsupport {
 
 // The panel API with seeded sample data, in memory: sign-in by code or
-// password, the device-slot step, profile, heartbeat, the product list,
-// announcements, support contacts, the client version, the inbox counts, the
-// proxy servers with their sealed configurations, and "/ping".
+// password, the device-slot step, profile, heartbeat, the store (SampleStore:
+// catalogue, wallet, subscriptions, purchases, renewals, orders, reviews and
+// the payment page), announcements, support contacts, the client version, the
+// inbox counts, the proxy servers with their sealed configurations, and "/ping".
 // Used by the tarovel-test-panel program and by tests that want a believable
 // panel; scripted routes can still be added on server().
 //
@@ -36,8 +40,9 @@ public:
     static constexpr char kValidCode[] = "12345";
     static constexpr char kValidPassword[] = "password";
 
-    // Names, messenger and past purchases from the start.
-    static constexpr char kCompletePhone[] = "09120000001";
+    // Names, messenger and past purchases from the start; also the account
+    // that holds the store's sample wallet, subscriptions, orders and review.
+    static constexpr const char *kCompletePhone = SampleStore::kStorePhone;
     // Every sign-in asks to free one of two devices first (one never seen).
     // Phones ending in "9999" behave the same.
     static constexpr char kDeviceSlotsFullPhone[] = "09120000002";
@@ -86,6 +91,10 @@ public:
     QByteArray createSession(const QString &phone);
     bool hasSession(const QByteArray &token) const;
     QJsonArray products() const;
+    SampleStore &store() { return *m_store; }
+    // The presale of the sample catalogue ends this many minutes after the
+    // panel was made (SampleStore::kDefaultPresaleMinutes unless set).
+    void setPresaleMinutes(int minutes) { m_store->setPresaleMinutes(minutes); }
 
 private:
     struct Profile
@@ -140,6 +149,7 @@ private:
     quint16 m_proxyCorePort = kDefaultProxyCorePort;
     QHash<QString, QByteArray> m_proxyLinks; // proxy id -> link
     QHash<QString, QString> m_deviceKeys; // phone -> device public key
+    std::unique_ptr<SampleStore> m_store;
 };
 
 } // namespace testsupport

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "tests/support/recorded_request.h"
+#include "tests/support/scripted_answer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace testsupport {
+
+class TestPanelServer;
+
+// The store half of the sample panel: the catalogue, and per account the
+// wallet, subscriptions, orders and reviews, all in memory. Purchases and
+// renewals change that state, so what a person buys shows up at once; a
+// gateway payment is settled on a page the panel serves itself, whose links
+// pay, fail, cancel or refund the order.
+class SampleStore
+{
+public:
+    // Holds the sample wallet, subscriptions, orders and a review; every other
+    // account starts with an empty wallet and nothing bought.
+    static constexpr char kStorePhone[] = "09120000001";
+    static constexpr qint64 kStoreBalance = 1500000;
+    static constexpr int kDefaultPresaleMinutes = 30;
+
+    // Product ids of the catalogue, for tests and people.
+    static constexpr char kChatGpt[] = "p-chatgpt-plus";          // three packages
+    static constexpr char kClaude[] = "p-claude";                 // three plans, one coming soon
+    static constexpr char kClaudePro[] = "p-claude-pro";          // delivered through the queue
+    static constexpr char kClaudeMax[] = "p-claude-max";          // a preorder
+    static constexpr char kClaudeTeam[] = "p-claude-team";        // coming soon
+    static constexpr char kMidjourney[] = "p-midjourney";         // presale, no plans key
+    static constexpr char kGemini[] = "p-gemini";                 // coming soon, no icon
+    static constexpr char kPerplexity[] = "p-perplexity";         // one package, delivered through the queue
+    static constexpr char kDeepSeek[] = "p-deepseek";             // free
+    static constexpr char kChatBackup[] = "p-chat-backup";        // a feature, no icon
+    static constexpr char kGrok[] = "p-grok";                     // its gateway is not ready: no payment address
+
+    using PhoneOf = std::function<QString(const RecordedRequest &)>;
+
+    // phoneOf gives the account of a request's session, or empty.
+    SampleStore(TestPanelServer &server, PhoneOf phoneOf);
+
+    void installRoutes();
+
+    // The presale ends this long after the store was made.
+    void setPresaleMinutes(int minutes);
+    QDateTime presaleUntil() const { return m_presaleUntil; }
+
+    QJsonArray products() const;
+    qint64 balance(const QString &phone) const;
+
+private:
+    struct Plan
+    {
+        QString productId;   // what the order and the subscription name
+        std::optional<QString> tierId;
+        QString name;        // shown on the order
+        std::optional<QString> planName;
+        qint64 price = 0;
+        qint64 days = 30;
+        bool preorder = false;
+        std::optional<QString> delivery;
+    };
+
+    struct Subscription
+    {
+        QString id;
+        QString productId;
+        std::optional<QString> planId;
+        std::optional<QString> planName;
+        std::optional<QString> title;
+        std::optional<QString> orgName;
+        QString status;
+        bool isActive = false;
+        bool preorder = false;
+        std::optional<QDateTime> expiresAt;
+        qint64 days = 0;   // the days left when there is no end date
+        qint64 renewPrice = 0;
+        qint64 renewDays = 30;
+        bool canRenew = true;
+        QJsonValue workspace = QJsonValue::Undefined;
+    };
+
+    enum class OrderKind { purchase, renewal };
+
+    struct Order
+    {
+        QString id;
+        QString productId;
+        QString productName;
+        qint64 amount = 0;
+        QString status;
+        QDateTime createdAt;
+        std::optional<QDateTime> paidAt;
+        std::optional<QString> delivery;
+        // What paying it does.
+        OrderKind kind = OrderKind::purchase;
+        Plan plan;
+        QString subscriptionId;
+    };
+
+    struct Review
+    {
+        qint64 rating = 5;
+        QString comment;
+    };
+
+    struct Account
+    {
+        qint64 balance = 0;
+        QList<QJsonObject> transactions;   // newest first
+        QList<Subscription> subscriptions;
+        QList<Order> orders;   // newest first
+        QHash<QString, Review> reviews;   // product id -> review
+    };
+
+    ScriptedAnswer subscriptions(const RecordedRequest &request);
+    ScriptedAnswer wallet(const RecordedRequest &request);
+    ScriptedAnswer checkout(const RecordedRequest &request);
+    ScriptedAnswer renew(const RecordedRequest &request);
+    ScriptedAnswer orders(const RecordedRequest &request);
+    ScriptedAnswer reviewedProducts(const RecordedRequest &request);
+    ScriptedAnswer myReview(const RecordedRequest &request);
+    ScriptedAnswer submitReview(const RecordedRequest &request);
+    ScriptedAnswer gateway(const RecordedRequest &request);
+
+    void seedStoreAccount();
+    Account &account(const QString &phone);
+    std::optional<QJsonObject> product(const QString &id) const;
+    // The package or plan a purchase names, or the refusal.
+    std::optional<Plan> planFor(const QString &productOrTierId, qint64 planIndex, ScriptedAnswer &refusal) const;
+
+    QString nextId(const char *prefix);
+    QUrl paymentUrl(const QString &orderId) const;
+    void addTransaction(Account &account, qint64 amount, const QString &kind, const QString &title,
+                        const std::optional<QString> &note = std::nullopt);
+    Order pendingOrder(const QString &productId, const QString &productName, qint64 amount);
+    Order &addOrder(Account &account, const QString &phone, Order order);
+    void markPaid(Account &account, Order &order, const QDateTime &paidAt);
+    ScriptedAnswer gatewayAnswer(const Order &order) const;
+    // A paid purchase becomes a subscription; a paid renewal adds its days.
+    void fulfil(Account &account, const Order &order);
+    void settle(const QString &phone, Order &order, const QString &status);
+    bool owns(const Account &account, const QString &productId) const;
+    QJsonObject subscriptionJson(const Subscription &subscription) const;
+    static QJsonObject orderJson(const Order &order);
+
+    TestPanelServer &m_server;
+    PhoneOf m_phoneOf;
+    QDateTime m_startedAt;
+    QDateTime m_presaleUntil;
+    QHash<QString, Account> m_accounts;
+    QHash<QString, QString> m_orderPhones;   // order id -> phone, for the payment page
+    int m_nextId = 2000;
+};
+
+} // namespace testsupport

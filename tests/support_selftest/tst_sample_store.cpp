@@ -1,0 +1,342 @@
+// The test panel's store keeps state per account: what the client's own store
+// services buy, renew and review there shows up in the next answers.
+
+#include "client/core/api_error.h"
+#include "client/store/products_service.h"
+#include "client/store/purchases_service.h"
+#include "client/store/reviews_service.h"
+#include "client/store/subscriptions_service.h"
+#include "client/store/wallet_service.h"
+#include "tests/support/await_task.h"
+#include "tests/support/client_fixture.h"
+#include "tests/support/sample_panel.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace tarovel;
+using testsupport::ClientFixture;
+using testsupport::SamplePanel;
+using testsupport::SampleStore;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+struct Page
+{
+    int status = 0;
+    QString html;
+};
+
+template <typename T>
+ApiError expectApiError(QCoro::Task<T> task)
+{
+    try {
+        testsupport::await(std::move(task));
+    } catch (const ApiError &e) {
+        return e;
+    }
+    qFatal("no ApiError");
+}
+
+std::optional<Subscription> findSubscription(const QList<Subscription> &list, const QString &id)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const Subscription &s) { return s.id == id; });
+    return found == list.end() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+class TestSampleStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void storeAccountHoldsTheSampleData();
+    void otherAccountsStartEmpty();
+    void walletPurchaseDebitsAndDelivers_data();
+    void walletPurchaseDebitsAndDelivers();
+    void shortBalanceIsRefused();
+    void paymentPageSettlesTheOrder_data();
+    void paymentPageSettlesTheOrder();
+    void renewalAddsDays();
+    void reviewsAreKeptAndRefused();
+    void presaleEndsMinutesAfterStart();
+
+private:
+    void signIn(const QString &phone);
+    Page fetch(const QUrl &url);
+
+    std::unique_ptr<SamplePanel> m_panel;
+    std::unique_ptr<ClientFixture> m_client;
+    QNetworkAccessManager *m_browser = nullptr;
+};
+
+void TestSampleStore::init()
+{
+    m_panel = std::make_unique<SamplePanel>();
+    QVERIFY(m_panel->listen());
+    m_client = std::make_unique<ClientFixture>(m_panel->server().baseUrl(), QList<QSslCertificate>{},
+                                               ClientFixture::kTimeouts);
+    signIn(QLatin1String(SampleStore::kStorePhone));
+    m_browser = new QNetworkAccessManager(this);
+    m_browser->setProxy(QNetworkProxy::NoProxy);
+}
+
+void TestSampleStore::cleanup()
+{
+    delete m_browser;
+    m_browser = nullptr;
+    m_client.reset();
+    m_panel.reset();
+}
+
+void TestSampleStore::signIn(const QString &phone)
+{
+    m_client->memory->values.insert(SettingsKeys::accessToken, QString::fromLatin1(m_panel->createSession(phone)));
+}
+
+// What a browser sees: no token, plain GET.
+Page TestSampleStore::fetch(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kWaitMs);
+    QNetworkReply *reply = m_browser->get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(kWaitMs + 1000);
+    Page page;
+    page.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    page.html = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    return page;
+}
+
+void TestSampleStore::storeAccountHoldsTheSampleData()
+{
+    WalletService wallet(*m_client->api);
+    SubscriptionsService subscriptions(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance);
+    const QList<Subscription> mine = testsupport::await(subscriptions.fetchMySubscriptions());
+    QVERIFY(mine.size() >= 8);
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return s.isWaitingPreorder(); }));
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return !s.canRenew; }));
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return s.daysRemaining >= 9000; }));
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return s.workspace.has_value(); }));
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return !s.workspace; }));
+
+    QSet<QString> states;
+    for (const PurchaseOrder &order : testsupport::await(purchases.fetchMyOrders()))
+        states.insert(order.status);
+    QCOMPARE(states, (QSet<QString>{"paid", "pending", "refunded", "failed", "canceled"}));
+
+    // Every catalogue item, and every subscription's product, reads as the client reads it.
+    ProductsService products(*m_client->api);
+    QCOMPARE(testsupport::await(products.fetchProducts()).size(), m_panel->products().size());
+}
+
+void TestSampleStore::otherAccountsStartEmpty()
+{
+    signIn(QStringLiteral("09351112233"));
+    WalletService wallet(*m_client->api);
+    SubscriptionsService subscriptions(*m_client->api);
+
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, 0);
+    QVERIFY(testsupport::await(subscriptions.fetchMySubscriptions()).isEmpty());
+    const ApiError refused =
+        expectApiError(wallet.checkoutWithWallet(QLatin1String(SampleStore::kChatGpt), 0));
+    QCOMPARE(refused.statusCode(), std::optional(402));
+}
+
+void TestSampleStore::walletPurchaseDebitsAndDelivers_data()
+{
+    QTest::addColumn<QString>("productId");
+    QTest::addColumn<int>("planIndex");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("delivery");
+
+    QTest::newRow("active at once") << SampleStore::kChatGpt << 0 << qint64(890000) << "active" << "";
+    QTest::newRow("queued") << SampleStore::kPerplexity << 0 << qint64(450000) << "waiting" << "queued";
+    QTest::newRow("preorder") << SampleStore::kMidjourney << 0 << qint64(1350000) << "waiting" << "preorder";
+    QTest::newRow("free") << SampleStore::kDeepSeek << 0 << qint64(0) << "active" << "";
+}
+
+void TestSampleStore::walletPurchaseDebitsAndDelivers()
+{
+    QFETCH(QString, productId);
+    QFETCH(int, planIndex);
+    QFETCH(qint64, price);
+    QFETCH(QString, status);
+    QFETCH(QString, delivery);
+    WalletService wallet(*m_client->api);
+    SubscriptionsService subscriptions(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+    const int before = testsupport::await(subscriptions.fetchMySubscriptions()).size();
+
+    const QJsonObject answer = testsupport::await(wallet.checkoutWithWallet(productId, planIndex));
+    QCOMPARE(answer.value(QStringLiteral("activated")), QJsonValue(true));
+
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance - price);
+    const QList<Subscription> mine = testsupport::await(subscriptions.fetchMySubscriptions());
+    QCOMPARE(mine.size(), before + 1);
+    QCOMPARE(mine.last().product.id, productId);
+    QCOMPARE(mine.last().status, status);
+    QCOMPARE(mine.last().isActive, status == u"active");
+
+    const QList<PurchaseOrder> orders =
+        testsupport::await(purchases.fetchMyOrders(answer.value(QStringLiteral("orderId")).toString()));
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders[0].status, QStringLiteral("paid"));
+    QCOMPARE(orders[0].amount, price);
+    QCOMPARE(orders[0].delivery.value_or(QString()), delivery);
+}
+
+void TestSampleStore::shortBalanceIsRefused()
+{
+    WalletService wallet(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+    const int orders = testsupport::await(purchases.fetchMyOrders()).size();
+
+    const ApiError refused = expectApiError(wallet.checkoutWithWallet(QLatin1String(SampleStore::kClaudeMax), 0));
+    QCOMPARE(refused.statusCode(), std::optional(402));
+    QCOMPARE(refused.message(), QStringLiteral("موجودی کیف پول کافی نیست."));
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance);
+    QCOMPARE(testsupport::await(purchases.fetchMyOrders()).size(), orders);
+}
+
+void TestSampleStore::paymentPageSettlesTheOrder_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("balanceChange");
+    QTest::addColumn<bool>("delivered");
+
+    // 5 % of a gateway payment comes back; a refund returns all of it.
+    QTest::newRow("pay") << "pay" << "paid" << qint64(44500) << true;
+    QTest::newRow("fail") << "fail" << "failed" << qint64(0) << false;
+    QTest::newRow("cancel") << "cancel" << "canceled" << qint64(0) << false;
+    QTest::newRow("refund") << "refund" << "refunded" << qint64(890000) << false;
+}
+
+void TestSampleStore::paymentPageSettlesTheOrder()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    QFETCH(qint64, balanceChange);
+    QFETCH(bool, delivered);
+    WalletService wallet(*m_client->api);
+    SubscriptionsService subscriptions(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+    const int before = testsupport::await(subscriptions.fetchMySubscriptions()).size();
+
+    const QJsonObject answer = testsupport::await(purchases.checkout(QLatin1String(SampleStore::kChatGpt), 0));
+    const QString orderId = answer.value(QStringLiteral("orderId")).toString();
+    const QUrl paymentUrl(answer.value(QStringLiteral("paymentUrl")).toString());
+    QCOMPARE(answer.value(QStringLiteral("amount")).toInteger(), 890000);
+    QCOMPARE(testsupport::await(purchases.fetchMyOrders(orderId)).value(0).status, QStringLiteral("pending"));
+
+    const Page page = fetch(paymentUrl);
+    QCOMPARE(page.status, 200);
+    for (const char *link : {"pay", "fail", "cancel", "refund"})
+        QVERIFY2(page.html.contains(QStringLiteral("href=\"%1/%2\"").arg(paymentUrl.path(), QLatin1String(link))), link);
+
+    QCOMPARE(fetch(QUrl(paymentUrl.toString() + u'/' + action)).status, 200);
+    QCOMPARE(testsupport::await(purchases.fetchMyOrders(orderId)).value(0).status, status);
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance + balanceChange);
+    QCOMPARE(testsupport::await(subscriptions.fetchMySubscriptions()).size(), before + (delivered ? 1 : 0));
+
+    // A settled order stays as it is.
+    fetch(QUrl(paymentUrl.toString() + (delivered ? QStringLiteral("/refund") : QStringLiteral("/pay"))));
+    QCOMPARE(testsupport::await(purchases.fetchMyOrders(orderId)).value(0).status, status);
+    QCOMPARE(fetch(QUrl(paymentUrl.toString() + QStringLiteral("/steal"))).status, 404);
+}
+
+void TestSampleStore::renewalAddsDays()
+{
+    WalletService wallet(*m_client->api);
+    SubscriptionsService subscriptions(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+    const QList<Subscription> before = testsupport::await(subscriptions.fetchMySubscriptions());
+    const Subscription work = findSubscription(before, QStringLiteral("s-101")).value();
+    const Subscription soon = findSubscription(before, QStringLiteral("s-102")).value();
+
+    const QJsonObject byWallet = testsupport::await(purchases.renew(work.id, PurchasesService::walletMethod));
+    QCOMPARE(byWallet.value(QStringLiteral("activated")), QJsonValue(true));
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance - work.renewPrice);
+
+    const QJsonObject byGateway = testsupport::await(purchases.renew(soon.id, PurchasesService::gatewayMethod));
+    QCOMPARE(fetch(QUrl(byGateway.value(QStringLiteral("paymentUrl")).toString() + QStringLiteral("/pay"))).status, 200);
+
+    const QList<Subscription> after = testsupport::await(subscriptions.fetchMySubscriptions());
+    QCOMPARE(findSubscription(after, work.id)->daysRemaining, work.daysRemaining + 30);
+    QCOMPARE(findSubscription(after, soon.id)->daysRemaining, soon.daysRemaining + 30);
+
+    const auto notRenewable = std::find_if(before.begin(), before.end(), [](const Subscription &s) { return !s.canRenew; });
+    QVERIFY(notRenewable != before.end());
+    QCOMPARE(expectApiError(purchases.renew(notRenewable->id, PurchasesService::walletMethod)).statusCode(),
+             std::optional(409));
+}
+
+void TestSampleStore::reviewsAreKeptAndRefused()
+{
+    ReviewsService reviews(*m_client->api);
+
+    QCOMPARE(testsupport::await(reviews.fetchReviewedProductIds()), QSet<QString>{SampleStore::kClaude});
+    const ReviewDraft stored = testsupport::await(reviews.loadDraft(QLatin1String(SampleStore::kClaude)));
+    QCOMPARE(stored.rating, 4);
+    QVERIFY(!stored.comment.isEmpty());
+    QCOMPARE(testsupport::await(reviews.loadDraft(QLatin1String(SampleStore::kChatGpt))).rating, 5);
+
+    const ApiError outOfRange = expectApiError(reviews.submitReview(QLatin1String(SampleStore::kChatGpt), 7, QString()));
+    QCOMPARE(outOfRange.statusCode(), std::optional(422));
+    QCOMPARE(outOfRange.message(), QStringLiteral("امتیاز باید عددی از ۱ تا ۵ باشد."));
+    QCOMPARE(expectApiError(reviews.submitReview(QLatin1String(SampleStore::kGemini), 5, QString())).statusCode(),
+             std::optional(403));
+
+    testsupport::await(reviews.submitReview(QLatin1String(SampleStore::kChatGpt), 5, QStringLiteral("عالی")));
+    QCOMPARE(testsupport::await(reviews.fetchReviewedProductIds()),
+             (QSet<QString>{SampleStore::kClaude, SampleStore::kChatGpt}));
+    QCOMPARE(testsupport::await(reviews.loadDraft(QLatin1String(SampleStore::kChatGpt))).comment, QStringLiteral("عالی"));
+    QCOMPARE(expectApiError(reviews.submitReview(QLatin1String(SampleStore::kChatGpt), 5, QString())).statusCode(),
+             std::optional(409));
+}
+
+void TestSampleStore::presaleEndsMinutesAfterStart()
+{
+    ProductsService products(*m_client->api);
+    const auto presale = [&products]() {
+        const QList<Product> list = testsupport::await(products.fetchProducts());
+        return *std::find_if(list.begin(), list.end(),
+                             [](const Product &p) { return p.id == QLatin1String(SampleStore::kMidjourney); });
+    };
+
+    const Product open = presale();
+    QVERIFY(open.isPresaleOpen());
+    QCOMPARE(open.presaleUntil->toDateTime(), m_panel->store().presaleUntil());
+
+    // Fixed from the start, not from each answer.
+    m_panel->setPresaleMinutes(5);
+    const QDateTime until = m_panel->store().presaleUntil();
+    QCOMPARE(presale().presaleUntil->toDateTime(), until);
+    QTest::qWait(1100);
+    QCOMPARE(presale().presaleUntil->toDateTime(), until);
+
+    m_panel->setPresaleMinutes(0);
+    QVERIFY(!presale().isPresaleOpen());
+}
+
+QTEST_GUILESS_MAIN(TestSampleStore)
+#include "tst_sample_store.moc"
