@@ -3,6 +3,7 @@
 #include "icon_box.h"
 #include "kit_label.h"
 #include "tappable_widget.h"
+#include "wrap_row.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -130,139 +131,6 @@ private:
     KitLabel *m_label;
     QGraphicsOpacityEffect *m_opacity;
     bool m_keyboardFocus = false;
-};
-
-// Children in runs from the start side at their preferred width (never wider
-// than the row), wrapping to a new run when the next one does not fit.
-class WrapRow : public QLayout
-{
-public:
-    WrapRow(int spacing, int runSpacing, QWidget *parent)
-        : QLayout(parent)
-        , m_spacing(spacing)
-        , m_runSpacing(runSpacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-
-    ~WrapRow() override { qDeleteAll(m_items); }
-
-    void addItem(QLayoutItem *item) override
-    {
-        m_items << item;
-        invalidate();
-    }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override
-    {
-        return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
-    }
-    QLayoutItem *takeAt(int index) override
-    {
-        if (index < 0 || index >= m_items.size())
-            return nullptr;
-        QLayoutItem *item = m_items.takeAt(index);
-        invalidate();
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QMargins m = contentsMargins();
-        return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
-    }
-
-    QSize sizeHint() const override
-    {
-        // Everything on one run.
-        int width = 0;
-        bool first = true;
-        for (const QLayoutItem *item : m_items) {
-            if (item->isEmpty())
-                continue;
-            width += item->sizeHint().width() + (first ? 0 : m_spacing);
-            first = false;
-        }
-        const QMargins m = contentsMargins();
-        width += m.left() + m.right();
-        return QSize(width, heightForWidth(width));
-    }
-
-    QSize minimumSize() const override
-    {
-        int width = 0;
-        for (const QLayoutItem *item : m_items) {
-            if (!item->isEmpty())
-                width = std::max(width, item->minimumSize().width());
-        }
-        const QMargins m = contentsMargins();
-        return QSize(width + m.left() + m.right(), m.top() + m.bottom());
-    }
-
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(contentsRect(), true);
-    }
-
-private:
-    int arrange(const QRect &rect, bool apply) const
-    {
-        const bool rtl = parentWidget() && parentWidget()->isRightToLeft();
-        const int available = std::max(0, rect.width());
-        struct Placed
-        {
-            QLayoutItem *item;
-            int offset;
-            QSize size;
-        };
-        QList<Placed> run;
-        int y = rect.y();
-        int used = 0;
-        bool anyRun = false;
-
-        const auto flush = [&] {
-            if (run.isEmpty())
-                return;
-            int height = 0;
-            for (const Placed &placed : run)
-                height = std::max(height, placed.size.height());
-            if (apply) {
-                for (const Placed &placed : run) {
-                    // Runs start at the reading side: the right edge in right to left.
-                    const int x = rtl ? rect.x() + available - placed.offset - placed.size.width()
-                                      : rect.x() + placed.offset;
-                    placed.item->setGeometry(QRect(QPoint(x, y), placed.size));
-                }
-            }
-            y += height;
-            anyRun = true;
-            run.clear();
-            used = 0;
-        };
-
-        for (QLayoutItem *item : m_items) {
-            if (item->isEmpty())
-                continue;
-            const int width = std::clamp(item->sizeHint().width(), std::min(item->minimumSize().width(), available),
-                                         available);
-            const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-            if (!run.isEmpty() && used + m_spacing + width > available) {
-                flush();
-                y += m_runSpacing;
-            }
-            const int offset = run.isEmpty() ? 0 : used + m_spacing;
-            run << Placed{item, offset, QSize(width, height)};
-            used = offset + width;
-        }
-        flush();
-        return anyRun ? y - rect.y() : 0;
-    }
-
-    QList<QLayoutItem *> m_items;
-    int m_spacing;
-    int m_runSpacing;
 };
 
 KitLabel *cardText(TextStyle style, qreal alpha)

@@ -12,6 +12,33 @@ WorkspaceController &WorkspaceController::instance()
     return *controller;
 }
 
+void WorkspaceController::setProxyBusyCheck(BusyCheck busy)
+{
+    m_proxyBusy = std::move(busy);
+}
+
+bool WorkspaceController::openService(const Subscription &subscription, const Workspace &workspace,
+                                      const std::optional<QString> &path)
+{
+    if (m_proxyBusy && m_proxyBusy())
+        return false;
+    const std::optional<QString> conversation = isConversationPath(path) ? path : std::nullopt;
+
+    const QPointer<QWidget> page = m_attachedPage;
+    if (m_session) {
+        if (auto *target = dynamic_cast<ServiceTabTarget *>(page.data())) {
+            m_shown = true;
+            emit changed();
+            // A listener may have closed the page meanwhile.
+            if (page)
+                target->openSubscriptionTab(subscription, workspace, conversation);
+            return true;
+        }
+    }
+    beginSession({subscription, conversation ? withConversationPath(workspace, conversation) : workspace});
+    return true;
+}
+
 void WorkspaceController::beginSession(WorkspaceSession session)
 {
     m_session = std::move(session);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "client/store/product.h"
+#include "client/store/subscription.h"
+#include "client/store/workspace_record.h"
 
 #include <QList>
 #include <QObject>
@@ -33,10 +35,24 @@ struct OpenTabInfo
     }
 };
 
-// The subscription the current workspace page was opened with.
+// The subscription the current workspace page was opened with, and the
+// workspace its first tab loads.
 struct WorkspaceSession
 {
-    QString subscriptionId;
+    Subscription subscription;
+    Workspace workspace;
+};
+
+// What the live workspace page offers the controller: one more service as a
+// tab of the page that is already open.
+class ServiceTabTarget
+{
+public:
+    virtual void openSubscriptionTab(const Subscription &subscription, const Workspace &workspace,
+                                     const std::optional<QString> &path) = 0;
+
+protected:
+    ~ServiceTabTarget() = default;
 };
 
 // Whether a workspace session exists and whether it covers the panel. One per
@@ -47,6 +63,9 @@ class WorkspaceController : public QObject
 
 public:
     using SectionOpener = std::function<void(PanelLinkTarget)>;
+    // True while the proxy connection is being switched: a service opened
+    // then would start on a route about to change.
+    using BusyCheck = std::function<bool()>;
 
     explicit WorkspaceController(QObject *parent = nullptr);
 
@@ -60,6 +79,17 @@ public:
     // Service tabs only, in tab-strip order. A copy: callers cannot change it.
     QList<OpenTabInfo> openTabs() const { return m_openTabs; }
     QWidget *attachedPage() const { return m_attachedPage; }
+
+    // The proxy is in the folder below, but its controller is a process-wide
+    // instance the composition root owns; unset means never busy.
+    void setProxyBusyCheck(BusyCheck busy);
+
+    // Opens the subscription's service: a tab of the attached page of the
+    // session, else a new session whose first tab it is. A path is kept only
+    // when it names a conversation. False, with nothing changed, while the
+    // proxy is busy.
+    bool openService(const Subscription &subscription, const Workspace &workspace,
+                     const std::optional<QString> &path = std::nullopt);
 
     // A new session covering the panel, with no tabs listed yet.
     void beginSession(WorkspaceSession session);
@@ -75,6 +105,7 @@ public:
     void hideWorkspaceAndOpenSection(std::optional<PanelLinkTarget> section);
     void publishOpenTabs(const QList<OpenTabInfo> &tabs);
 
+    // A page that is a ServiceTabTarget takes the services opened while it lives.
     void attachWorkspaceView(QWidget *page);
     // Leaves a newer page attached.
     void detachWorkspaceView(QWidget *page);
@@ -97,6 +128,7 @@ private:
     const QObject *m_sectionOwner = nullptr;
     QMetaObject::Connection m_sectionOwnerGone;
     SectionOpener m_sectionOpener;
+    BusyCheck m_proxyBusy;
 };
 
 } // namespace tarovel

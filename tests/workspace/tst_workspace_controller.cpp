@@ -10,6 +10,49 @@ using namespace tarovel;
 
 namespace {
 
+const QString kConversation = QStringLiteral("/c/0123abcd-4567-89ef-0123-456789abcdef");
+
+Subscription subscription(const QString &id)
+{
+    Subscription s;
+    s.id = id;
+    s.isActive = true;
+    s.product.id = QStringLiteral("p1");
+    s.product.name = QStringLiteral("ChatGPT");
+    return s;
+}
+
+Workspace workspace(bool pinned)
+{
+    Workspace w;
+    w.url = QStringLiteral("https://chat.tarovel.example/");
+    w.cookieDomain = QStringLiteral(".tarovel.example");
+    w.choiceCookie = QStringLiteral("mg_ws_a1");
+    if (pinned)
+        w.pinnedUrl = QStringLiteral("https://panel.tarovel.example/api/workspace/s1");
+    return w;
+}
+
+// A live workspace page as the controller sees it: it records the tabs it is handed.
+class TabPage : public QWidget, public ServiceTabTarget
+{
+public:
+    struct Opened
+    {
+        QString subscriptionId;
+        Workspace workspace;
+        std::optional<QString> path;
+    };
+
+    void openSubscriptionTab(const Subscription &subscription, const Workspace &workspace,
+                             const std::optional<QString> &path) override
+    {
+        opened.append({subscription.id, workspace, path});
+    }
+
+    QList<Opened> opened;
+};
+
 enum class Start { closed, shown, hidden };
 enum class Op { hide, show, reset, resetCurrentGeneration, resetOldGeneration };
 
@@ -40,6 +83,7 @@ void enter(WorkspaceController &c, Start start)
 
 Q_DECLARE_METATYPE(Start)
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestWorkspaceController : public QObject
 {
@@ -70,7 +114,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(c.generation(), 2);
         QVERIFY(c.shown());
-        QCOMPARE(c.session()->subscriptionId, QStringLiteral("b"));
+        QCOMPARE(c.session()->subscription.id, QStringLiteral("b"));
         QVERIFY(c.openTabs().isEmpty());
     }
 
@@ -184,6 +228,129 @@ private slots:
         tabs.append(tabs[0]);
         QCOMPARE(c.openTabs().size(), 1);
         QCOMPARE(c.openTabs()[0].title, QStringLiteral("کار"));
+    }
+
+    // A busy proxy refuses the service and leaves every state as it was.
+    void openServiceRefusesWhileTheProxyIsBusy_data()
+    {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("closed") << Start::closed;
+        QTest::newRow("hidden") << Start::hidden;
+        QTest::newRow("shown") << Start::shown;
+    }
+
+    void openServiceRefusesWhileTheProxyIsBusy()
+    {
+        QFETCH(Start, start);
+        WorkspaceController c;
+        enter(c, start);
+        TabPage page;
+        c.attachWorkspaceView(&page);
+        bool busy = true;
+        c.setProxyBusyCheck([&busy] { return busy; });
+        const bool hadSession = c.hasSession();
+        const bool wasShown = c.shown();
+        const int generation = c.generation();
+        QSignalSpy changed(&c, &WorkspaceController::changed);
+
+        QVERIFY(!c.openService(subscription(QStringLiteral("s9")), workspace(false)));
+        QCOMPARE(c.hasSession(), hadSession);
+        QCOMPARE(c.shown(), wasShown);
+        QCOMPARE(c.generation(), generation);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(page.opened.isEmpty());
+
+        busy = false;
+        QVERIFY(c.openService(subscription(QStringLiteral("s9")), workspace(false)));
+        QVERIFY(c.shown());
+    }
+
+    // Without a session the service starts one; a path reaches it only when
+    // it names a conversation, and then only through a pinned address.
+    void openServiceWithoutSessionStartsOne_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<std::optional<QString>>("path");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("pinnedCopy");
+
+        const QString plain = QStringLiteral("https://chat.tarovel.example/");
+        const QString pinnedBase = QStringLiteral("https://panel.tarovel.example/api/workspace/s1");
+        QTest::newRow("no path") << true << std::optional<QString>() << plain << false;
+        QTest::newRow("root is no conversation") << true << std::optional<QString>(QStringLiteral("/")) << plain << false;
+        QTest::newRow("35 characters is no conversation")
+            << true << std::optional<QString>(kConversation.chopped(1)) << plain << false;
+        QTest::newRow("conversation through the pinned address")
+            << true << std::optional<QString>(kConversation) << pinnedBase + kConversation << true;
+        QTest::newRow("conversation without a pinned address")
+            << false << std::optional<QString>(kConversation) << plain << false;
+    }
+
+    void openServiceWithoutSessionStartsOne()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(std::optional<QString>, path);
+        QFETCH(QString, url);
+        QFETCH(bool, pinnedCopy);
+
+        WorkspaceController c;
+        enter(c, Start::closed);
+        const int generation = c.generation();
+        QSignalSpy changed(&c, &WorkspaceController::changed);
+
+        QVERIFY(c.openService(subscription(QStringLiteral("s2")), workspace(pinned), path));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(c.generation(), generation + 1);
+        QVERIFY(c.shown());
+        QVERIFY(c.openTabs().isEmpty());
+        QCOMPARE(c.session()->subscription.id, QStringLiteral("s2"));
+        QCOMPARE(c.session()->workspace.url, url);
+        QCOMPARE(c.session()->workspace.isPinnedCopy, pinnedCopy);
+    }
+
+    // A hidden session whose page still lives shows again and takes the
+    // service as one more tab of the same page: no new generation.
+    void openServiceOnAHiddenSessionAddsATab()
+    {
+        WorkspaceController c;
+        enter(c, Start::hidden);
+        TabPage page;
+        c.attachWorkspaceView(&page);
+        const int generation = c.generation();
+        QList<bool> shownWhenNotified;
+        connect(&c, &WorkspaceController::changed, &c, [&] { shownWhenNotified.append(c.shown()); });
+
+        QVERIFY(c.openService(subscription(QStringLiteral("s3")), workspace(true), QStringLiteral("/")));
+        QCOMPARE(shownWhenNotified, QList<bool>{true});
+        QCOMPARE(c.generation(), generation);
+        QCOMPARE(c.session()->subscription.id, QStringLiteral("sub-1"));
+        QCOMPARE(c.openTabs().size(), 1);
+        QCOMPARE(page.opened.size(), 1);
+        QCOMPARE(page.opened[0].subscriptionId, QStringLiteral("s3"));
+        QCOMPARE(page.opened[0].workspace, workspace(true));
+        QCOMPARE(page.opened[0].path, std::nullopt);
+
+        QVERIFY(c.openService(subscription(QStringLiteral("s4")), workspace(true), kConversation));
+        QCOMPARE(page.opened.size(), 2);
+        QCOMPARE(page.opened[1].path, std::optional<QString>(kConversation));
+        QCOMPARE(c.generation(), generation);
+    }
+
+    // A session whose page has gone gets a fresh page: a new generation.
+    void openServiceAfterThePageWentStartsAFreshSession()
+    {
+        WorkspaceController c;
+        enter(c, Start::hidden);
+        auto page = std::make_unique<TabPage>();
+        c.attachWorkspaceView(page.get());
+        page.reset();
+        const int generation = c.generation();
+
+        QVERIFY(c.openService(subscription(QStringLiteral("s5")), workspace(false)));
+        QCOMPARE(c.generation(), generation + 1);
+        QCOMPARE(c.session()->subscription.id, QStringLiteral("s5"));
+        QVERIFY(c.shown());
+        QVERIFY(c.openTabs().isEmpty());
     }
 
     void detachLeavesANewerPageAttached()
