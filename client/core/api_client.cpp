@@ -120,11 +120,16 @@ std::unique_ptr<HttpTransport> ApiClient::createHttpClient(std::optional<quint16
                                                            std::optional<bool> pinRoots) const
 {
     const bool pin = pinRoots.value_or(m_options.baseUrl.startsWith(QLatin1String("https://")));
-    if (!pin)
-        return std::make_unique<HttpTransport>(port, std::nullopt, m_options.timeouts);
-    const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
-    return std::make_unique<HttpTransport>(port, builtIn ? builtInRoots() : m_options.trustedRoots,
-                                           m_options.timeouts);
+    std::unique_ptr<HttpTransport> client;
+    if (!pin) {
+        client = std::make_unique<HttpTransport>(port, std::nullopt, m_options.timeouts);
+    } else {
+        const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
+        client = std::make_unique<HttpTransport>(port, builtIn ? builtInRoots() : m_options.trustedRoots,
+                                                 m_options.timeouts);
+    }
+    client->setMaxBodyBytes(m_options.maxAnswerBytes);
+    return client;
 }
 
 void ApiClient::setProxyPort(std::optional<quint16> port)

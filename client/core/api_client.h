@@ -48,12 +48,16 @@ class ApiClient : public QObject
     Q_OBJECT
 public:
     static inline const QString appVersion = QStringLiteral(TAROVEL_APP_VERSION);
+    // Far above the largest answer the panel sends; a longer body ends the
+    // request as a failure instead of filling memory.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
     struct Options
     {
         QString baseUrl;
         QList<QSslCertificate> trustedRoots;
         HttpTimeouts timeouts;
+        qint64 maxAnswerBytes = kMaxAnswerBytes;
     };
     // The shipped client's address, the four built-in roots and the production time-outs.
     static Options defaultOptions();

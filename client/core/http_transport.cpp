@@ -102,6 +102,24 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
         reply->abort();
     });
 
+    // Checked as the header and each piece arrive, so a server cannot make the
+    // client hold more than the bound (plus one piece) in memory.
+    bool tooLarge = false;
+    const qint64 maxBodyBytes = m_maxBodyBytes;
+    auto checkSize = [&] {
+        if (maxBodyBytes < 0 || tooLarge)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool announcedTooLong = announced.isValid() && announced.toLongLong() > maxBodyBytes;
+        if (announcedTooLong || reply->bytesAvailable() > maxBodyBytes) {
+            tooLarge = true;
+            // May end the request at once: nothing here runs after it.
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, &deadline, checkSize);
+
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     deadline.stop();
@@ -112,11 +130,13 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
     if (status.isValid())
         response.status = status.toInt();
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (reply->isOpen())
+    if (reply->isOpen() && !tooLarge)
         response.body = reply->readAll();
 
     const bool success2xx = response.status && *response.status >= 200 && *response.status <= 299;
-    if (timedOut != HttpFailure::none)
+    if (tooLarge)
+        response.failure = HttpFailure::other;
+    else if (timedOut != HttpFailure::none)
         response.failure = timedOut;
     else if (response.status && !success2xx)
         response.failure = HttpFailure::badAnswer;

@@ -35,7 +35,7 @@ enum class HttpFailure {
 
 struct HttpResponse
 {
-    HttpFailure failure = HttpFailure::none;
+    HttpFailure failure = HttpFailure::none; // other, with no body, for a body past the bound
     std::optional<int> status;
     QByteArray contentType;
     QByteArray body;
@@ -58,6 +58,9 @@ public:
 
     QCoro::Task<HttpResponse> send(QByteArray verb, QNetworkRequest request, QByteArray body = {});
 
+    // An answer body longer than this is not read on; negative: no bound.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+
     std::optional<quint16> proxyPort() const { return m_proxyPort; }
     QNetworkAccessManager *manager() const { return m_manager; }
 
@@ -65,6 +68,7 @@ private:
     std::optional<quint16> m_proxyPort;
     std::optional<QList<QSslCertificate>> m_pinnedRoots;
     HttpTimeouts m_timeouts;
+    qint64 m_maxBodyBytes = -1;
     QNetworkAccessManager *m_manager = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "client/proxy/proxy_route_advice.h"
 
 #include "client/core/persian_format.h"
+#include "client/ui/shown_text.h"
 
 namespace tarovel {
 
@@ -48,13 +49,15 @@ RouteAdvice routeAdvice(const QList<ProxyServer> &servers, const PingResults &re
     // recommendedServer only names a server that has a figure.
     const int bestMs = results.value(best->id).value_or(0);
     advice.tone = Tone::success;
-    advice.title = kBestRouteTitle + best->label + QStringLiteral(" (") + milliseconds(bestMs);
+    // Cut before it is embedded, so the figure after it still shows.
+    const QString label = shownLine(best->label);
+    advice.title = kBestRouteTitle + label + QStringLiteral(" (") + milliseconds(bestMs);
     advice.text = direct ? kFasterThanDirectHead + formatPersianNumber(*direct) + kFasterThanDirectTail
                          : kDirectSilentText;
     const bool throughBest = connected && proxyId == best->id;
     if (!throughBest && !busy) {
         advice.step = RouteAdvice::Step::connect;
-        advice.stepLabel = kConnectHead + best->label + kConnectTail;
+        advice.stepLabel = kConnectHead + label + kConnectTail;
         advice.server = best;
     }
     return advice;

@@ -5,6 +5,7 @@
 #include "client/ui/icon_box.h"
 #include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/shown_text.h"
 
 namespace tarovel {
 
@@ -29,13 +30,13 @@ ProxyRouteRow::ProxyRouteRow(Icon icon, const QString &key, const QString &title
         .subtitleLines = 1,
         .subtitleDirection = LineDirection::byText,
     };
-    auto *body = new IconTitleBody(style, icon, title);
+    auto *body = new IconTitleBody(style, icon, shownLine(title));
     m_icon = body->iconBox();
     m_icon->setObjectName(QStringLiteral("routeIcon"));
     m_title = body->titleLabel();
     m_title->setObjectName(QStringLiteral("routeTitle"));
     if (!subtitle.isEmpty()) {
-        body->setSubtitle(subtitle);
+        body->setSubtitle(shownLine(subtitle));
         m_subtitle = body->subtitleLabel();
         m_subtitle->setObjectName(QStringLiteral("routeSubtitle"));
     }

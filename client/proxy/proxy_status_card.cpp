@@ -5,6 +5,7 @@
 #include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
+#include "client/ui/shown_text.h"
 
 namespace tarovel {
 
@@ -74,7 +75,7 @@ void ProxyStatusCard::setState(bool connected, bool busy, const std::optional<QS
         m_status->setWeight(st::offWeight);
         m_status->setColor(paletteSlot(&AppPalette::textMuted));
     } else {
-        const QString label = proxyLabel && !proxyLabel->isEmpty() ? *proxyLabel : kUnnamedServer;
+        const QString label = proxyLabel && !proxyLabel->isEmpty() ? shownLine(*proxyLabel) : kUnnamedServer;
         m_status->setText(kOnHead + label);
         m_status->setWeight(st::onWeight);
         m_status->setColor(paletteSlot(&AppPalette::accent));

@@ -5,6 +5,7 @@
 #include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/status_badge.h"
 
 #include <QPainter>
@@ -63,7 +64,7 @@ AnnouncementCard::AnnouncementCard(const Announcement &announcement, bool isNew,
         .subtitle = st::body,
         .subtitleLineHeight = st::bodyLineHeight,
     };
-    auto *content = new IconTitleBody(style, look.icon, m_announcement.title);
+    auto *content = new IconTitleBody(style, look.icon, shownLine(m_announcement.title));
     content->iconBox()->setObjectName(QStringLiteral("announcementIcon"));
     content->iconBox()->setFill(look.fill);
     content->iconBox()->setIconColor(look.ink);
@@ -73,7 +74,7 @@ AnnouncementCard::AnnouncementCard(const Announcement &announcement, bool isNew,
         badge->setObjectName(QStringLiteral("newBadge"));
         content->setTitleBadge(badge);
     }
-    content->setSubtitle(m_announcement.body);
+    content->setSubtitle(shownBody(m_announcement.body));
     content->subtitleLabel()->setObjectName(QStringLiteral("announcementBody"));
 
     if (m_announcement.publishedAt) {

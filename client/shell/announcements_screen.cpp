@@ -13,6 +13,7 @@
 #include "client/ui/page_header.h"
 #include "client/ui/page_refresh.h"
 #include "client/ui/section_page.h"
+#include "client/ui/shown_text.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -142,7 +143,7 @@ QWidget *AnnouncementsScreen::buildContent()
     if (m_loading)
         return makeSpinnerBlock();
     if (m_error)
-        return new ErrorState(*m_error, [this] {
+        return new ErrorState(shownLine(*m_error), [this] {
             startDetached(loadAnnouncements(), lcAnnouncements, "loading the announcements");
         });
     if (m_items.isEmpty())

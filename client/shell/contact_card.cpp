@@ -6,6 +6,7 @@
 #include "client/ui/icon_box.h"
 #include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/snackbar.h"
 
 #include <QClipboard>
@@ -39,12 +40,13 @@ ContactCard::ContactCard(const SupportContact &contact, QWidget *parent)
         .subtitleDirection = LineDirection::leftToRight,
     };
     const ContactGlyph glyph = contactIcon(m_contact.kind);
-    auto *body = new IconTitleBody(style, glyph.icon, m_contact.label.isEmpty() ? m_contact.value : m_contact.label);
+    auto *body =
+        new IconTitleBody(style, glyph.icon, shownLine(m_contact.label.isEmpty() ? m_contact.value : m_contact.label));
     body->iconBox()->setSvgGlyph(glyph.svgResource);
     body->iconBox()->setObjectName(QStringLiteral("contactIcon"));
     body->titleLabel()->setObjectName(QStringLiteral("contactTitle"));
     if (!m_contact.value.isEmpty()) {
-        body->setSubtitle(m_contact.value);
+        body->setSubtitle(shownLine(m_contact.value));
         body->subtitleLabel()->setObjectName(QStringLiteral("contactValue"));
         auto *copy = new IconAction(Icon::contentCopy, kCopyLabel, body);
         copy->setObjectName(QStringLiteral("copyButton"));

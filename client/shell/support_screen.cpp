@@ -13,6 +13,7 @@
 #include "client/ui/page_refresh.h"
 #include "client/ui/responsive_grid.h"
 #include "client/ui/section_header.h"
+#include "client/ui/shown_text.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -105,7 +106,7 @@ void SupportScreen::rebuild()
 QWidget *SupportScreen::buildContent()
 {
     if (m_error)
-        return new ErrorState(*m_error, [this] {
+        return new ErrorState(shownLine(*m_error), [this] {
             startDetached(loadSupportContacts(), lcSupport, "loading the support contacts");
         });
     if (m_contacts.isEmpty())

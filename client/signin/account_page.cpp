@@ -13,6 +13,7 @@
 #include "client/ui/page_body.h"
 #include "client/ui/page_header.h"
 #include "client/ui/panel_card.h"
+#include "client/ui/shown_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -186,15 +187,15 @@ void AccountPage::refresh()
         m_stack->setCurrentIndex(0);
         return;
     }
-    m_name->setText(profile->shownName());
+    m_name->setText(shownLine(profile->shownName()));
     const QString joined = formatJalaliDate(profile->createdAt);
     m_since->setText(QStringLiteral("عضو از ") + joined);
 
-    m_phone->setValue(profile->phone.value_or(kMissing));
+    m_phone->setValue(shownLine(profile->phone.value_or(kMissing)));
     const bool bale = profile->contactType == QStringLiteral("bale");
     m_messenger->setIcon(bale ? Icon::chat : Icon::telegram);
     m_messenger->setLabel(bale ? QStringLiteral("بله") : QStringLiteral("تلگرام"));
-    m_messenger->setValue(profile->contactId.value_or(kMissing));
+    m_messenger->setValue(shownLine(profile->contactId.value_or(kMissing)));
     m_joined->setValue(joined);
 
     m_purchaseCount->setText(formatPersianNumber(profile->purchaseCount));

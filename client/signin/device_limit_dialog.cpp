@@ -13,6 +13,7 @@
 #include "client/ui/make_kit_label.h"
 #include "client/ui/loading_spinner.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/window_layers.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ DeviceLimitDialog::DeviceLimitDialog(AuthController &auth, DeviceSlotRequired sl
         h->setSpacing(st::rowGap);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(st::rowTextGap);
-        auto *label = makeKitLabel(device.label, tokens::rowLabel, row);
+        auto *label = makeKitLabel(shownLine(device.label), tokens::rowLabel, row);
         label->setObjectName(QStringLiteral("deviceLabel"));
         label->setMaxLines(1);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -50,6 +50,27 @@ ApiError expectApiError(QCoro::Task<QJsonValue> task)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(testsupport::ScriptedAnswer)
+
+namespace {
+
+// Small enough that a test's body passes it quickly.
+constexpr qint64 kTestBound = 64 * 1024;
+
+// A JSON text of exactly `bytes` bytes.
+QByteArray jsonTextOfSize(qint64 bytes)
+{
+    return '"' + QByteArray(bytes - 2, 'a') + '"';
+}
+
+std::unique_ptr<ApiClient> boundedClient(SettingsStore &settings, const QString &baseUrl)
+{
+    ApiClient::Options options{baseUrl, {}, kShortTimeouts};
+    options.maxAnswerBytes = kTestBound;
+    return std::make_unique<ApiClient>(settings, options);
+}
+
+} // namespace
 
 class TestApiClient : public QObject
 {
@@ -170,6 +191,11 @@ private slots:
         testsupport::await(f.api->get(QStringLiteral("/text"), {{QStringLiteral("q"), QStringLiteral("a+b c&d")}}));
         QCOMPARE(server.lastRequest().query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
                  QStringLiteral("a+b c&d"));
+        // An id from the server: "+" must not turn into a space, nor "%41" into "A".
+        testsupport::await(f.api->get(QStringLiteral("/text"), {{QStringLiteral("id"), QStringLiteral("a+b&c=d#e%41")}}));
+        QCOMPARE(server.lastRequest().query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
+                 QStringLiteral("a+b&c=d#e%41"));
+        QVERIFY(server.lastRequest().target.endsWith("?id=a%2Bb%26c%3Dd%23e%2541"));
 
         QCOMPARE(testsupport::await(f.api->get(QStringLiteral("/text"))), QJsonValue(QStringLiteral("سلام")));
         QCOMPARE(testsupport::await(f.api->get(QStringLiteral("/scalar"))), QJsonValue(42));
@@ -207,6 +233,70 @@ private slots:
         const ApiError e = expectApiError(refused.api->get(QStringLiteral("/products")));
         QCOMPARE(e.message(), kNoConnection);
         QCOMPARE(e.statusCode(), std::nullopt);
+    }
+
+    void answerPastTheBound_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<int>("status");
+
+        const auto answer = [](int status, bool announced, int stallAfterBodyBytes = -1) {
+            // A 4xx carries a server text that would otherwise be shown.
+            ScriptedAnswer a = status < 300
+                ? ScriptedAnswer::json(status, jsonTextOfSize(kTestBound + 1))
+                : ScriptedAnswer::error(status, QString(kTestBound, QLatin1Char('x')));
+            a.withoutLength = !announced;
+            a.stallAfterBodyBytes = stallAfterBodyBytes;
+            return a;
+        };
+        QTest::newRow("2xx, announced") << answer(200, true) << 200;
+        QTest::newRow("2xx, unannounced") << answer(200, false) << 200;
+        QTest::newRow("4xx, announced") << answer(400, true) << 400;
+        QTest::newRow("4xx, unannounced") << answer(403, false) << 403;
+        // Ended on the header alone or as the bound passes, not on the receive
+        // time-out (that would be the no-connection text).
+        ScriptedAnswer headerOnly = answer(200, true);
+        headerOnly.stallAfterHeaders = true;
+        QTest::newRow("2xx, announced, body never sent") << headerOnly << 200;
+        QTest::newRow("2xx, unannounced, stalls past the bound") << answer(200, false, kTestBound + 4096) << 200;
+        QTest::newRow("4xx, unannounced, stalls past the bound") << answer(422, false, kTestBound + 4096) << 422;
+    }
+
+    void answerPastTheBound()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(int, status);
+        TestPanelServer server;
+        QVERIFY(server.listen());
+        server.on("GET", "/big", answer);
+        Fixture f(server.baseUrl());
+        f.api = boundedClient(*f.settings, server.baseUrl());
+
+        const ApiError e = expectApiError(f.api->get(QStringLiteral("/big")));
+        QCOMPARE(e.message(), kUnknown);
+        QCOMPARE(e.statusCode(), std::optional(status));
+    }
+
+    void answerAtTheBoundArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("announced") << true;
+        QTest::newRow("unannounced") << false;
+    }
+
+    void answerAtTheBoundArrivesWhole()
+    {
+        QFETCH(bool, announced);
+        TestPanelServer server;
+        QVERIFY(server.listen());
+        ScriptedAnswer answer = ScriptedAnswer::json(200, jsonTextOfSize(kTestBound));
+        answer.withoutLength = !announced;
+        server.on("GET", "/big", answer);
+        Fixture f(server.baseUrl());
+        f.api = boundedClient(*f.settings, server.baseUrl());
+
+        const QJsonValue text = testsupport::await(f.api->get(QStringLiteral("/big")));
+        QCOMPARE(text.toString().size(), kTestBound - 2);
     }
 
     void connectTimeoutWhileTheHandshakeHangs()

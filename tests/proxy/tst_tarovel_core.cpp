@@ -286,6 +286,31 @@ void TestTarovelCore::refusesWhatV2rayWouldIgnore_data()
                                  << true;
     QTest::newRow("empty flow") << vlessOutbound(1, tcpStream(), QJsonObject{{QStringLiteral("flow"), QString()}})
                                 << true;
+
+    // v2ray finds a key's field whatever its case; a value other than "tls"
+    // it ignores in any case.
+    const auto renamed = [](QJsonObject object, const QString &from, const QString &to) {
+        const QJsonValue value = object.take(from);
+        object.insert(to, value);
+        return object;
+    };
+    const QJsonObject realityUpper = renamed(reality, QStringLiteral("security"), QStringLiteral("Security"));
+    QTest::newRow("Security: reality") << vlessOutbound(1, realityUpper) << false;
+    QTest::newRow("SECURITY: reality")
+        << vlessOutbound(1, renamed(reality, QStringLiteral("security"), QStringLiteral("SECURITY"))) << false;
+    QTest::newRow("security: REALITY")
+        << vlessOutbound(1, tcpStream(QStringLiteral("REALITY"))) << false;
+    QTest::newRow("security: Reality")
+        << vlessOutbound(1, tcpStream(QStringLiteral("Reality"))) << false;
+    QTest::newRow("StreamSettings")
+        << renamed(vlessOutbound(1, reality), QStringLiteral("streamSettings"), QStringLiteral("StreamSettings"))
+        << false;
+    QTest::newRow("Flow") << vlessOutbound(1, tcpStream(), QJsonObject{{QStringLiteral("Flow"),
+                                                                        QStringLiteral("xtls-rprx-vision")}})
+                          << false;
+    QTest::newRow("Security: none") << vlessOutbound(1, renamed(tcpStream(), QStringLiteral("security"),
+                                                                QStringLiteral("Security")))
+                                    << true;
 }
 
 void TestTarovelCore::refusesWhatV2rayWouldIgnore()
@@ -327,7 +352,7 @@ void TestTarovelCore::readsTheTextAsWritten_data()
         << false;
     QTest::newRow("escaped security")
         << edited(plain, "\"security\":\"none\"", "\"security\":\"re\\u0061lity\"") << false;
-    QTest::newRow("repeated security, the last counts")
+    QTest::newRow("repeated security")
         << edited(plain, "\"security\":\"none\"", "\"security\":\"none\",\"security\":\"xtls\"") << false;
     QTest::newRow("text after the object") << plain + " {}" << false;
     QTest::newRow("not JSON") << QByteArray("outbounds: []") << false;
@@ -335,6 +360,23 @@ void TestTarovelCore::readsTheTextAsWritten_data()
         << edited(plain, "\"settings\":{}", "\"settings\":{\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}")
         << false;
     QTest::newRow("escaped none") << edited(plain, "\"security\":\"none\"", "\"security\":\"n\\u006fne\"") << true;
+    const QByteArray reality = edited(plain, "\"security\":\"none\"", "\"security\":\"reality\"");
+    QTest::newRow("Outbounds") << edited(reality, "\"outbounds\"", "\"Outbounds\"") << false;
+    QTest::newRow("Settings, Vnext, Users and FLOW")
+        << edited(edited(edited(clientConfig(freePort(), vlessOutbound(1, tcpStream(), vision)),
+                                "\"settings\":{\"vnext\"", "\"Settings\":{\"Vnext\""),
+                         "\"users\"", "\"Users\""),
+                  "\"flow\"", "\"FLOW\"")
+        << false;
+    // Go's folding takes U+017F (long s) for "s", escaped or written out.
+    QTest::newRow("long s, escaped") << edited(reality, "\"security\"", "\"\\u017fecurity\"") << false;
+    QTest::newRow("long s, in UTF-8") << edited(reality, "\"security\"", "\"\xC5\xBF" "ecurity\"") << false;
+    QTest::newRow("one key in two cases")
+        << edited(plain, "\"security\":\"none\"", "\"security\":\"none\",\"Security\":\"none\"") << false;
+    // v2ray merges a repeated object into the first: REALITY stays set.
+    QTest::newRow("repeated streamSettings")
+        << edited(reality, "\"tag\":\"proxy\"", "\"tag\":\"proxy\",\"streamSettings\":{\"network\":\"tcp\"}")
+        << false;
     const QJsonObject email{{QStringLiteral("email"), QStringLiteral("x")}};
     QTest::newRow("surrogate pair")
         << edited(clientConfig(freePort(), vlessOutbound(1, tcpStream(), email)), "\"email\":\"x\"",

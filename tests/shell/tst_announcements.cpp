@@ -13,11 +13,14 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/section_page.h"
 #include "client/ui/shell_section_scope.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/status_badge.h"
 #include "tests/support/await_task.h"
 #include "tests/support/backdrop.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
@@ -696,6 +699,50 @@ private slots:
             delete f.screen;
             QVERIFY(QTest::qWaitFor([&] { return f.readCalls == 1; }, kWaitMs));
         }
+    }
+
+    // A megabyte in the texts of each item: the page shows them cut and keeps
+    // answering; the items themselves keep the whole texts.
+    void hugeTextsKeepThePageAnswering_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << testsupport::hugeWords();
+        QTest::newRow("one word") << testsupport::hugeWord();
+    }
+
+    void hugeTextsKeepThePageAnswering()
+    {
+        QFETCH(QString, text);
+        QJsonArray items;
+        for (int i = 0; i < 2; ++i)
+            items.append(QJsonObject{{QStringLiteral("id"), QString::number(i)},
+                                     {QStringLiteral("title"), text},
+                                     {QStringLiteral("body"), text},
+                                     {QStringLiteral("unread"), true}});
+        Fixture f(QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact));
+        testsupport::StallWatch watch;
+        QVERIFY(f.open());
+        // What a user sees first is laid out and painted.
+        QCOMPARE_LT(watch.longestMsOnceShown(*f.window), testsupport::StallWatch::kAnswerWithinMs);
+
+        AnnouncementCard *card = f.cards().value(0);
+        QVERIFY(card);
+        QCOMPARE(labelIn(card, "announcementTitle")->text(), shownLine(text));
+        QCOMPARE(labelIn(card, "announcementBody")->text(), shownBody(text));
+        QCOMPARE(card->announcement().body, text);
+    }
+
+    void hugeErrorTextKeepsThePageAnswering()
+    {
+        Fixture f;
+        f.server.on("GET", "/announcements", ScriptedAnswer::error(400, testsupport::hugeWords()));
+        testsupport::StallWatch watch;
+        QVERIFY(f.open());
+        QCOMPARE_LT(watch.longestMsOnceShown(*f.window), testsupport::StallWatch::kAnswerWithinMs);
+        auto *error = f.visible<ErrorState>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), shownLine(testsupport::hugeWords()));
+        QCOMPARE(f.screen->error(), std::optional<QString>(testsupport::hugeWords()));
     }
 
     void longTextsGetTheirFullHeight_data()

@@ -11,17 +11,22 @@
 #include "client/ui/loading_spinner.h"
 #include "client/ui/page_body.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QWheelEvent>
@@ -166,6 +171,9 @@ private slots:
     void cardShowsKindGlyph();
     void refreshByF5AndPull();
     void laterLoadWinsOverSlowerEarlier();
+    void hugeTextsKeepThePageAnswering_data();
+    void hugeTextsKeepThePageAnswering();
+    void hugeErrorTextKeepsThePageAnswering();
 
     void renderScreens();
 };
@@ -633,6 +641,51 @@ void TestSupportScreen::laterLoadWinsOverSlowerEarlier()
 }
 
 // Not a check: writes the page's looks to build-*/screens for a person to look at.
+void TestSupportScreen::hugeTextsKeepThePageAnswering_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << testsupport::hugeWords();
+    QTest::newRow("one word") << testsupport::hugeWord();
+}
+
+// A megabyte in every text of every entry: the cards show them cut and the
+// page keeps answering; a copy still takes the whole value.
+void TestSupportScreen::hugeTextsKeepThePageAnswering()
+{
+    QFETCH(QString, text);
+    QJsonArray entries;
+    for (int i = 0; i < 3; ++i)
+        entries.append(QJsonObject{{QStringLiteral("label"), text},
+                                   {QStringLiteral("value"), text},
+                                   {QStringLiteral("kind"), text}});
+    const QJsonObject answer{{QStringLiteral("contacts"), entries}, {QStringLiteral("social"), entries}};
+    Fixture f(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    testsupport::StallWatch watch;
+    QVERIFY(f.start());
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards().size(), 6, kWaitMs);
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.layers), testsupport::StallWatch::kAnswerWithinMs);
+
+    QCOMPARE(f.titles().first(), shownLine(text));
+    ContactCard *card = f.cards().first();
+    QCOMPARE(card->findChild<KitLabel *>(QStringLiteral("contactValue"))->text(), shownLine(text));
+    Fixture::tap(card);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+}
+
+void TestSupportScreen::hugeErrorTextKeepsThePageAnswering()
+{
+    Fixture f;
+    f.server.on("GET", "/support", ScriptedAnswer::error(400, testsupport::hugeWords()));
+    testsupport::StallWatch watch;
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), kWaitMs);
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.layers), testsupport::StallWatch::kAnswerWithinMs);
+    ErrorState *error = f.shown<ErrorState>();
+    QVERIFY(error);
+    QCOMPARE(error->message(), shownLine(testsupport::hugeWords()));
+    QCOMPARE(f.screen->error(), std::optional<QString>(testsupport::hugeWords()));
+}
+
 void TestSupportScreen::renderScreens()
 {
     const QByteArray every =

@@ -6,12 +6,17 @@
 #include "client/ui/loading_spinner.h"
 #include "client/ui/page_body.h"
 #include "client/ui/panel_card.h"
+#include "client/ui/shown_text.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/no_vpn.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTest>
 
@@ -318,6 +323,27 @@ private slots:
         for (int d = 2; d < reach; ++d)
             QVERIFY2(step(at(d), at(d + 1)) <= 3, qPrintable(QStringLiteral("%1 px out: %2 then %3")
                                                              .arg(d).arg(at(d).name(), at(d + 1).name())));
+    }
+
+    // A profile whose texts are a megabyte each: the page shows them cut and
+    // keeps answering; the profile keeps them whole.
+    void hugeProfileTextsKeepThePageAnswering()
+    {
+        Fixture f(kFullProfile);
+        QVERIFY(f.start());
+        const QString huge = testsupport::hugeWords();
+        QJsonObject profile = QJsonDocument::fromJson(kFullProfile).object();
+        for (const char *field : {"firstName", "lastName", "phone", "contactId"})
+            profile.insert(QLatin1String(field), huge);
+
+        testsupport::StallWatch watch;
+        QVERIFY(f.changeProfile(QJsonDocument(profile).toJson(QJsonDocument::Compact)));
+        QCOMPARE_LT(watch.longestMsOnceShown(*f.window), testsupport::StallWatch::kAnswerWithinMs);
+
+        QCOMPARE(f.text("accountName"), shownLine(huge + QLatin1Char(' ') + huge));
+        QCOMPARE(f.row("phoneRow")->value(), shownLine(huge));
+        QCOMPARE(f.rowTexts("messengerRow").value(1), shownLine(huge));
+        QCOMPARE(f.auth->profile()->phone, std::optional<QString>(huge));
     }
 
     void screens_data()

@@ -19,6 +19,7 @@ struct ScriptedAnswer
     int stallAfterBodyBytes = -1; // header and this many body bytes, then nothing
     bool dropConnection = false; // close the socket without answering
     bool closeAfterAnswer = false; // answer with "Connection: close", then close
+    bool withoutLength = false; // no Content-Length: the body ends where the server closes
 
     static ScriptedAnswer json(int status, const QByteArray &body);
     static ScriptedAnswer text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");

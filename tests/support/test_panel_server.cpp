@@ -257,6 +257,7 @@ private:
     {
         if (m_finished)
             return;
+        close = close || answer.withoutLength;
         if (answer.dropConnection) {
             m_stopReading = true;
             m_stalled = true;
@@ -269,7 +270,7 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
         if (!answer.contentType.isEmpty())
             out += "Content-Type: " + answer.contentType + "\r\n";
-        if (withBody)
+        if (withBody && !answer.withoutLength)
             out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         for (const auto &[name, value] : answer.headers)
             out += name + ": " + value + "\r\n";

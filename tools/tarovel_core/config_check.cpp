@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -22,17 +23,45 @@ struct Value
 
     bool isUnset() const { return kind == Kind::Missing || kind == Kind::Null; }
 
-    // As with v2ray's own reader, a repeated key means its last value.
-    const Value &member(std::string_view key) const
-    {
-        static const Value missing;
-        for (auto it = members.rbegin(); it != members.rend(); ++it) {
-            if (it->first == key)
-                return it->second;
-        }
-        return missing;
-    }
+    // Members hold their keys folded (see foldedKey), each at most once: the
+    // reader refuses a repeated one.
+    const Value &member(std::string_view key) const;
 };
+
+// v2ray's reader (Go's encoding/json) finds a key's field without regard to
+// case, and its folding also takes U+017F (long s) for "s" and U+212A (Kelvin
+// sign) for "k": "Security", "SECURITY" and "\u017fecurity" all set "security".
+std::string foldedKey(std::string_view key)
+{
+    std::string folded;
+    folded.reserve(key.size());
+    for (size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if (c >= 'A' && c <= 'Z') {
+            folded += char(c - 'A' + 'a');
+        } else if (key.substr(i, 2) == "\xC5\xBF") {
+            folded += 's';
+            i += 1;
+        } else if (key.substr(i, 3) == "\xE2\x84\xAA") {
+            folded += 'k';
+            i += 2;
+        } else {
+            folded += c;
+        }
+    }
+    return folded;
+}
+
+const Value &Value::member(std::string_view key) const
+{
+    static const Value missing;
+    const std::string folded = foldedKey(key);
+    for (const auto &[name, value] : members) {
+        if (name == folded)
+            return value;
+    }
+    return missing;
+}
 
 class Reader
 {
@@ -51,12 +80,15 @@ public:
         return value;
     }
 
+    bool sawRepeatedKey() const { return m_repeatedKey; }
+
 private:
     // Far deeper than any configuration, shallow enough for the stack.
     static constexpr int kDeepest = 64;
 
     std::string_view m_input;
     size_t m_at = 0;
+    bool m_repeatedKey = false;
 
     bool atEnd() const { return m_at >= m_input.size(); }
     char peek() const { return atEnd() ? '\0' : m_input[m_at]; }
@@ -118,11 +150,21 @@ private:
         skipSpace();
         if (take('}'))
             return true;
+        std::set<std::string> keys;
         for (;;) {
             skipSpace();
             std::pair<std::string, Value> member;
-            if (peek() != '"' || !readString(member.first))
+            std::string key;
+            if (peek() != '"' || !readString(key))
                 return false;
+            // v2ray decodes a repeated key into the same field again, merging
+            // objects and list items instead of replacing them, so no single
+            // reading of a repeated key is what v2ray acts on.
+            member.first = foldedKey(key);
+            if (!keys.insert(member.first).second) {
+                m_repeatedKey = true;
+                return false;
+            }
             skipSpace();
             if (!take(':'))
                 return false;
@@ -330,7 +372,10 @@ std::string flowRefusal(const Value &settings)
 
 std::string refusalReason(std::string_view config)
 {
-    const std::optional<Value> document = Reader(config).document();
+    Reader reader(config);
+    const std::optional<Value> document = reader.document();
+    if (reader.sawRepeatedKey())
+        return "a key repeated in one object";
     if (!document || document->kind != Value::Kind::Object)
         return "the configuration is not a JSON object";
     const Value &outbounds = document->member("outbounds");
