@@ -2,10 +2,12 @@
 
 #include "client/ui/app_palette.h"
 #include "client/ui/app_tokens.h"
-#include "client/ui/tone.h"
+#include "client/ui/focus_ring.h"
 
 #include <QEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace tarovel {
 
@@ -13,6 +15,8 @@ namespace {
 namespace st = tokens::proxySwitch;
 constexpr int kAnimationMs = 160;
 constexpr qreal kDisabledOpacity = 0.5;
+// The ring lies around the track, in room of the switch's own: a widget's paint stops at its edges.
+const int kRingRoom = int(std::ceil(st::focusRingOutset + tokens::focusRing::width / 2));
 // The switch keeps the brand's own violet when on, also in the dark look.
 const QColor kOnTrack(0x6C, 0x35, 0xF2);
 const QColor kDarkOffThumb(0xA7, 0x9F, 0xB5);
@@ -24,6 +28,8 @@ ProxySwitch::ProxySwitch(QWidget *parent)
     setCheckable(true);
     // Keyboard focus only, so a click leaves no focus ring behind.
     setFocusPolicy(Qt::TabFocus);
+    // Nor does the focus a window hands its first stop as it opens.
+    m_focusWatch = new KeyboardFocusWatch(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_position.setDuration(kAnimationMs);
     m_position.setEasingCurve(QEasingCurve::OutCubic);
@@ -48,7 +54,7 @@ void ProxySwitch::setOn(bool on)
 
 QSize ProxySwitch::sizeHint() const
 {
-    return QSize(st::width, st::height);
+    return QSize(st::width + 2 * kRingRoom, st::height + 2 * kRingRoom);
 }
 
 void ProxySwitch::changeEvent(QEvent *event)
@@ -101,12 +107,10 @@ void ProxySwitch::paintEvent(QPaintEvent *)
     p.setBrush(thumb);
     p.drawEllipse(QPointF(centreX, track.center().y()), diameter / 2.0, diameter / 2.0);
 
-    if (hasFocus()) {
+    if (m_focusWatch->isOn()) {
         constexpr qreal out = st::focusRingOutset;
-        QPen ring(withAlpha(pal.accent, 0.5), st::focusRingWidth);
-        p.setPen(ring);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-out, -out, out, out), st::height / 2.0 + out, st::height / 2.0 + out);
+        // Around the track, not over it: on the violet of "on" the accent would not show.
+        paintFocusRing(p, track.adjusted(-out, -out, out, out), st::height / 2.0 + out);
     }
 }
 

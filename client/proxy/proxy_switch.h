@@ -5,6 +5,8 @@
 
 namespace tarovel {
 
+class KeyboardFocusWatch;
+
 // The proxy page's on/off switch. Its state is the connection's, set from
 // outside: a click only asks for the other state through switchRequested(),
 // and the thumb moves once the connection has followed.
@@ -33,6 +35,7 @@ private:
     void updateCursor();
 
     QVariantAnimation m_position;
+    KeyboardFocusWatch *m_focusWatch;
 };
 
 } // namespace tarovel

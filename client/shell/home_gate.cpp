@@ -69,7 +69,12 @@ void HomeGate::update()
         m_current = build(screen);
         m_current->setGeometry(rect());
         m_current->show();
-        if (isVisible())
+        // A field the screen focused as it showed keeps the focus; only a focus
+        // left behind on the old screen moves to the new one. The window's own
+        // focus widget, not the application's: while the window is not active
+        // yet it is the one activation will hand the focus to.
+        const QWidget *held = window()->focusWidget();
+        if (isVisible() && !(held && m_current->isAncestorOf(held)))
             m_current->setFocus();
     }
     if (auto *splash = qobject_cast<SplashScreen *>(m_current.data())) {

@@ -64,6 +64,8 @@ ShellAppBar::ShellAppBar(QWidget *parent)
 
     m_leading = new IconAction(Icon::menu, QStringLiteral("منو"));
     m_leading->setObjectName(QStringLiteral("appBarLeading"));
+    // The phone layout's only way to the menu and back from a secondary section: the keyboard needs it too.
+    m_leading->setTabStop(true);
     m_menuGlyph = new MenuGlyph;
     m_leading->setIconWidget(m_menuGlyph);
     m_leading->setAction([this] {

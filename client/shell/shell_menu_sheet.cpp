@@ -10,6 +10,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/sheet_handle.h"
+#include "client/ui/shown_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -128,10 +129,10 @@ ShellMenuSheet::ShellMenuSheet(QWidget *parent)
 
 void ShellMenuSheet::setUser(const QString &name, const std::optional<QString> &phone)
 {
-    m_name->setText(name);
+    m_name->setText(shownLine(name));
     // An isolate keeps the number's own left-to-right order inside the
     // right-to-left column.
-    m_phone->setText(phone ? QStringLiteral("\u2066") + *phone + QStringLiteral("\u2069") : QString());
+    m_phone->setText(phone ? QStringLiteral("\u2066") + shownLine(*phone) + QStringLiteral("\u2069") : QString());
     m_phone->setVisible(phone.has_value());
     updateGeometry();
 }

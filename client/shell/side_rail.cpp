@@ -8,6 +8,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/make_bare_scroll_area.h"
 #include "client/ui/make_kit_label.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/window_layers.h"
 
 #include <QFontMetricsF>
@@ -124,7 +125,7 @@ void SideRail::setBadges(int gifts, int invites, int unread, bool proxyOn)
 
 void SideRail::setUserName(const QString &name)
 {
-    m_userName = name;
+    m_userName = shownLine(name);
     fitName();
 }
 

@@ -13,6 +13,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/sign_in_step_card.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
@@ -278,7 +279,7 @@ void ProfileCompletionScreen::paintEvent(QPaintEvent *)
 
 void ProfileCompletionScreen::showError(const QString &message)
 {
-    showSnack(this, message, kErrorSnackTime, AppPalette::current().danger);
+    showSnack(this, shownLine(message), kErrorSnackTime, AppPalette::current().danger);
 }
 
 QCoro::Task<> ProfileCompletionScreen::saveProfile()

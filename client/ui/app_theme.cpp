@@ -71,8 +71,8 @@ QLineEdit {
     border-radius: @fieldRadius@;
     padding: @fieldPadV@ @fieldPadH@;
 }
-QLineEdit:focus { border-color: @accent@; }
 QLineEdit[error="true"] { border-color: @danger@; }
+QLineEdit:focus { border-color: @accent@; } /* after the error: the focus must show, the message says the rest */
 QLineEdit:disabled { color: @textFaint@; border-color: @divider@; }
 QLineEdit, QTextEdit, QPlainTextEdit { selection-background-color: @selection@; selection-color: @text@; }
 QMenu {

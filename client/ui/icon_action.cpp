@@ -2,6 +2,7 @@
 
 #include "app_palette.h"
 #include "app_tokens.h"
+#include "focus_ring.h"
 #include "icon_glyph.h"
 
 #include <QPainter>
@@ -93,6 +94,10 @@ void IconAction::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), st::cornerRadius, st::cornerRadius);
     paintInk(p, shape, AppPalette::current().isDark ? kPressDark : kPressLight);
+    if (showsFocusRing()) {
+        constexpr qreal inset = tokens::focusRing::width / 2;
+        paintFocusRing(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), st::cornerRadius - inset);
+    }
 }
 
 } // namespace tarovel

@@ -8,6 +8,8 @@ namespace tarovel {
 class IconGlyph;
 
 // A square icon button with a tooltip; without a press action it is disabled.
+// Not a Tab stop unless asked: most sit beside a control that already is one
+// (a card's copy button).
 class IconAction : public TappableWidget
 {
     Q_OBJECT
@@ -20,6 +22,9 @@ public:
     void setIconWidget(QWidget *widget);
     QWidget *iconWidget() const { return m_custom; }
     void setTooltipText(const QString &text);
+    // A Tab stop while it has an action: a ring for keyboard travel, and
+    // Return, Enter and Space press it.
+    void setTabStop(bool on) { setFocusableWhileInteractive(on); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

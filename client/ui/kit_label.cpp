@@ -15,6 +15,10 @@
 
 namespace tarovel {
 
+namespace {
+constexpr qsizetype kKeptWidths = 16;
+} // namespace
+
 KitLabel::KitLabel(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
@@ -178,9 +182,17 @@ int KitLabel::lineCountForWidth(int width) const
 {
     if (m_text.isEmpty())
         return 0;
+    width = qMax(1, width);
+    if (const auto known = m_measures.linesForWidth.constFind(width); known != m_measures.linesForWidth.cend())
+        return *known;
     QTextLayout layout;
     bool cut = false;
-    return layoutInto(layout, qMax(1, width), m_maxLines, &cut);
+    const int lines = layoutInto(layout, width, m_maxLines, &cut);
+    // A window being resized asks for every width it passes through.
+    if (m_measures.linesForWidth.size() >= kKeptWidths)
+        m_measures.linesForWidth.clear();
+    m_measures.linesForWidth.insert(width, lines);
+    return lines;
 }
 
 int KitLabel::heightForWidth(int width) const
@@ -192,35 +204,42 @@ int KitLabel::heightForWidth(int width) const
 
 QSize KitLabel::sizeHint() const
 {
-    QTextLayout layout;
-    bool cut = false;
-    // The natural width is the text on one line.
-    layoutInto(layout, 1.0e6, m_maxLines, &cut);
-    qreal natural = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        natural = qMax(natural, layout.lineAt(i).naturalTextWidth());
+    if (!m_measures.naturalWidth) {
+        QTextLayout layout;
+        bool cut = false;
+        // The natural width is the text on one line.
+        layoutInto(layout, 1.0e6, m_maxLines, &cut);
+        qreal natural = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            natural = qMax(natural, layout.lineAt(i).naturalTextWidth());
+        m_measures.naturalWidth = natural;
+    }
     const QMargins m = contentsMargins();
-    const int w = int(std::ceil(natural)) + 1 + m.left() + m.right();
+    const int w = int(std::ceil(*m_measures.naturalWidth)) + 1 + m.left() + m.right();
     return {w, heightForWidth(w)};
 }
 
 QSize KitLabel::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
-    // As narrow as the longest word, so shrinking never cuts a word apart.
-    QTextLayout layout;
-    bool cut = false;
-    layoutInto(layout, 1.0, 0, &cut);
-    qreal longest = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        longest = qMax(longest, layout.lineAt(i).naturalTextWidth());
+    if (!m_measures.longestWord) {
+        // As narrow as the longest word, so shrinking never cuts a word apart.
+        QTextLayout layout;
+        bool cut = false;
+        layoutInto(layout, 1.0, 0, &cut);
+        qreal longest = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            longest = qMax(longest, layout.lineAt(i).naturalTextWidth());
+        m_measures.longestWord = longest;
+    }
     const QMargins m = contentsMargins();
-    const int w = qMin(hint.width(), int(std::ceil(longest)) + 1 + m.left() + m.right());
+    const int w = qMin(hint.width(), int(std::ceil(*m_measures.longestWord)) + 1 + m.left() + m.right());
     return {w, heightForWidth(hint.width())};
 }
 
 void KitLabel::changed()
 {
+    m_measures = {};
     updateGeometry();
     update();
 }

@@ -3,8 +3,11 @@
 #include "app_tokens.h"
 #include "tone.h"
 
+#include <QHash>
 #include <QTextLayout>
 #include <QWidget>
+
+#include <optional>
 
 namespace tarovel {
 
@@ -62,7 +65,18 @@ private:
     QTextOption textOption(qreal width) const;
     void changed();
 
+    // A layout of a long text costs milliseconds, and a layout pass asks the
+    // same sizes many times over: the answers last until the text or its
+    // look changes.
+    struct Measures
+    {
+        std::optional<qreal> naturalWidth;
+        std::optional<qreal> longestWord;
+        QHash<int, int> linesForWidth;
+    };
+
     QString m_text;
+    mutable Measures m_measures;
     qreal m_px = tokens::kitLabel::text.px;
     int m_weight = tokens::kitLabel::text.weight;
     qreal m_lineHeight = tokens::kitLabel::lineHeight;

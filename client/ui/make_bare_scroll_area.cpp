@@ -12,6 +12,9 @@ QScrollArea *makeBareScrollArea(QWidget *content, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own: Tab reaches what it holds and scrolls it into view, and a scroll key pressed
+    // there still travels up to the area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // Over the content's side padding rather than beside it, so nothing narrows when it starts to scroll.
     new OverlayScrollBar(scroll);
     scroll->setAutoFillBackground(false);

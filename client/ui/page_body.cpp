@@ -1,15 +1,20 @@
 #include "page_body.h"
 
 #include "app_palette.h"
+#include "focus_ring.h"
 #include "overlay_scroll_bar.h"
+#include "window_layers.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarovel {
 
@@ -19,6 +24,42 @@ namespace st = tokens::pageBody;
 constexpr qreal kPullThreshold = 80;
 constexpr int kRefreshCooldownMs = 800;
 
+// The page's own paint lies under its content, so its ring is a layer of its own above the viewport.
+class PageFocusRing : public QWidget
+{
+public:
+    explicit PageFocusRing(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        constexpr qreal inset = st::focusRingInset + tokens::focusRing::width / 2;
+        paintFocusRing(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), st::focusRingRadius);
+    }
+};
+
+// The keys that move a page up and down, as a browser's page answers them.
+std::optional<QAbstractSlider::SliderAction> scrollAction(const QKeyEvent &e)
+{
+    if (e.modifiers() & ~Qt::KeypadModifier)
+        return std::nullopt;
+    switch (e.key()) {
+    case Qt::Key_Up: return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Down: return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 PageBody::PageBody(int maxWidth, QWidget *parent)
@@ -27,7 +68,9 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
     , m_columnWidget(new QWidget)
     , m_column(new QVBoxLayout(m_columnWidget))
     , m_maxWidth(maxWidth)
+    , m_ring(new PageFocusRing(this))
 {
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,8 +87,9 @@ PageBody::PageBody(int maxWidth, QWidget *parent)
     row->addWidget(m_columnWidget, 1, Qt::AlignTop);
     applyPadding();
     setWidget(m_content);
-    // The column's side padding follows the page's width.
+    // The column's side padding follows the page's width; its layout requests tell of controls come and gone.
     m_content->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &PageBody::followContentFocus);
 }
 
 void PageBody::addChild(QWidget *child)
@@ -103,11 +147,97 @@ void PageBody::applyPadding()
     m_column->setContentsMargins(rtl ? end : start, 0, rtl ? start : end, st::padBottom);
 }
 
+bool PageBody::holdsTabStop() const
+{
+    const QList<QWidget *> inside = m_content->findChildren<QWidget *>();
+    return std::any_of(inside.cbegin(), inside.cend(), [this](const QWidget *w) {
+        return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(m_content)
+               && w->isEnabledTo(m_content);
+    });
+}
+
+void PageBody::followContentFocus()
+{
+    const bool canScroll = verticalScrollBar()->maximum() > verticalScrollBar()->minimum();
+    // Strong, not Tab only: a click on a page with nothing to press in it lets the keys scroll it too.
+    setFocusPolicy(canScroll && !holdsTabStop() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void PageBody::watchWindow()
+{
+    QWidget *w = window();
+    if (w == m_keyWindow)
+        return;
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
+    m_keyWindow = w != this ? w : nullptr;
+    if (m_keyWindow)
+        m_keyWindow->installEventFilter(this);
+}
+
+bool PageBody::takesWindowKey(const QKeyEvent *event) const
+{
+    if (!isVisible() || !scrollAction(*event))
+        return false;
+    // Not while a sheet or dialog is over the page: its keys stay its own.
+    const WindowLayers *layers = WindowLayers::of(this);
+    return !layers || layers->currentRoute() == WindowLayers::routeOf(this);
+}
+
+bool PageBody::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        watchWindow();
+        followContentFocus();
+        break;
+    case QEvent::Resize: m_ring->setGeometry(rect()); break;
+    default: break;
+    }
+    return QScrollArea::event(event);
+}
+
 bool PageBody::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         applyPadding();
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        followContentFocus();
+    // A key reaches the window's filters only once every widget from the focus up has let it pass.
+    if (watched == m_keyWindow && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (takesWindowKey(key)) {
+            keyPressEvent(key);
+            return key->isAccepted();
+        }
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void PageBody::focusInEvent(QFocusEvent *event)
+{
+    if (isKeyboardTravel(event->reason())) {
+        m_ring->raise();
+        m_ring->show();
+    }
+    QScrollArea::focusInEvent(event);
+}
+
+void PageBody::focusOutEvent(QFocusEvent *event)
+{
+    m_ring->hide();
+    QScrollArea::focusOutEvent(event);
+}
+
+void PageBody::keyPressEvent(QKeyEvent *event)
+{
+    if (const auto action = scrollAction(*event)) {
+        verticalScrollBar()->triggerAction(*action);
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 void PageBody::overscrolled(qreal amount)

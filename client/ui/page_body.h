@@ -3,6 +3,7 @@
 #include "app_tokens.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollArea>
 
 class QVBoxLayout;
@@ -14,6 +15,12 @@ namespace tarovel {
 // bar lies over the side padding, so the column neither narrows nor moves when
 // the page starts to scroll. A wheel turn or drag past the top asks for a
 // refresh, even when the page is too short to scroll.
+//
+// The keyboard scrolls it as a browser scrolls a page: the scroll keys a
+// control inside it leaves alone scroll it, and so do those that reach the
+// window unanswered (nothing has the focus, or nothing around it scrolls).
+// It is a Tab stop, with a ring, only while it can scroll and holds no stop
+// of its own; otherwise Tab goes to its controls and brings each into view.
 class PageBody : public QScrollArea
 {
     Q_OBJECT
@@ -45,13 +52,23 @@ signals:
     void refreshRequested();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
     void applyPadding();
     void overscrolled(qreal amount);
+    // Tab stop exactly while it can scroll and holds none.
+    void followContentFocus();
+    bool holdsTabStop() const;
+    // A scroll key that reached the window unanswered, while this page is in front.
+    bool takesWindowKey(const QKeyEvent *event) const;
+    void watchWindow();
 
     QWidget *m_content;
     QWidget *m_columnWidget;
@@ -62,6 +79,8 @@ private:
     QElapsedTimer m_sinceRefresh;
     QPointF m_dragFrom;
     bool m_dragging = false;
+    QWidget *m_ring;
+    QPointer<QWidget> m_keyWindow;
 };
 
 } // namespace tarovel

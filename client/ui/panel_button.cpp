@@ -173,6 +173,18 @@ QColor PanelButton::pressColor() const
     return withAlpha(Qt::white, tokens::pressInk::onFillAlpha);
 }
 
+QColor PanelButton::focusRingColor() const
+{
+    // On a fill the accent vanishes (the primary fill is the brand's own violet): the label's ink stands out there.
+    switch (m_variant) {
+    case PanelButtonVariant::primary:
+    case PanelButtonVariant::danger: return labelColor();
+    case PanelButtonVariant::quiet:
+    case PanelButtonVariant::ghost: break;
+    }
+    return AppPalette::current().accent;
+}
+
 qreal PanelButton::radius() const
 {
     return metrics(m_size).radius;
@@ -226,9 +238,9 @@ void PanelButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(half, half, -half, -half), r - half, r - half);
     }
-    if (hasFocus() && isInteractive()) {
+    if (showsFocusRing()) {
         constexpr qreal inset = st::focusRingInset;
-        p.setPen(QPen(withAlpha(pal.accent, tokens::buttonFocusRing::alpha), tokens::buttonFocusRing::width));
+        p.setPen(QPen(withAlpha(focusRingColor(), tokens::buttonFocusRing::alpha), tokens::buttonFocusRing::width));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), r - inset, r - inset);
     }

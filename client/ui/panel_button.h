@@ -52,6 +52,7 @@ protected:
 private:
     void refresh();
     QColor pressColor() const;
+    QColor focusRingColor() const;
     qreal radius() const;
 
     PanelButtonVariant m_variant;

@@ -128,11 +128,13 @@ void TappableWidget::followInteractivity()
         // Qt would hand the focus on to the next widget, where a second
         // Return meant for this one would land; nobody holds it meanwhile.
         m_refocus = true;
+        m_refocusRing = m_focusWatch->isOn();
         clearFocus();
     }
     setEnabled(interactive);
+    // Back as it left: a keyboard user who pressed the control still sees where the focus is.
     if (interactive && std::exchange(m_refocus, false) && isVisible() && !window()->focusWidget())
-        setFocus(Qt::OtherFocusReason);
+        setFocus(m_refocusRing ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 bool TappableWidget::isInTapArea(const QPointF &pos) const

@@ -80,6 +80,7 @@ private:
     bool m_focusableWhileInteractive = false;
     // Had the focus when it was disabled; takes it back when enabled again.
     bool m_refocus = false;
+    bool m_refocusRing = false;
 };
 
 } // namespace tarovel

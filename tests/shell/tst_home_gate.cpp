@@ -8,7 +8,9 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/no_vpn.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <chrono>
@@ -51,6 +53,27 @@ HomeGate::Builders namedBuilders()
     };
     return {named("login"), named("profileCompletion"), named("home")};
 }
+
+// Focuses its field as it shows, as the sign-in and profile screens do.
+class FieldScreen : public QWidget
+{
+public:
+    explicit FieldScreen(QWidget *parent)
+        : QWidget(parent)
+        , m_field(new QLineEdit(this))
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        m_field->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QLineEdit *m_field;
+};
 
 } // namespace
 
@@ -221,7 +244,7 @@ private slots:
 
         // (button shown, profile requests so far) at every notice, after the gate has taken it.
         QList<std::pair<bool, int>> notices;
-        connect(&auth, &AuthController::changed, &gate, [&] {
+        const QMetaObject::Connection noticing = connect(&auth, &AuthController::changed, &gate, [&] {
             notices.append({!signOut->isHidden(), f.server.requestCount("GET", QStringLiteral("/profile"))});
         });
         QTRY_VERIFY(!signOut->isHidden());
@@ -238,11 +261,57 @@ private slots:
         QCOMPARE(gate.currentWidget(), splash);
         QVERIFY(!signOut->isHidden());
 
+        // The sign-out takes the splash, and the button with it, away.
+        disconnect(noticing);
         QTest::mouseClick(signOut, Qt::LeftButton, {}, signOut->rect().center());
         QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::login);
         QCOMPARE(auth.status(), AuthStatus::unauthenticated);
         QCOMPARE(f.server.requestCount("POST", QStringLiteral("/auth/logout")), 1);
         QVERIFY(!f.memory->values.contains(SettingsKeys::accessToken));
+    }
+
+    // The sign-in screen comes after the splash and focuses its field as it
+    // shows: typing must reach that field, whether the window was already
+    // active or the window manager activates it afterwards.
+    void aNewScreenKeepsTheFieldItFocuses_data()
+    {
+        QTest::addColumn<bool>("activeBefore");
+        QTest::newRow("window active before") << true;
+        QTest::newRow("window activated after") << false;
+    }
+
+    void aNewScreenKeepsTheFieldItFocuses()
+    {
+        QFETCH(bool, activeBefore);
+        ClientFixture f;
+        SessionHooks hooks;
+        AuthController auth(*f.api, *f.settings, testsupport::probesWithoutVpn(), hooks);
+        HomeGate::Builders builders = namedBuilders();
+        builders.login = [](QWidget *parent) -> QWidget * { return new FieldScreen(parent); };
+        HomeGate gate(auth, builders);
+        gate.resize(800, 600);
+        QWidget elsewhere;
+        elsewhere.resize(200, 200);
+        gate.show();
+        if (activeBefore) {
+            QVERIFY(QTest::qWaitForWindowActive(&gate));
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        QCOMPARE(gate.currentScreen(), HomeGate::Screen::splash);
+
+        QTRY_COMPARE(gate.currentScreen(), HomeGate::Screen::login);
+        if (!activeBefore) {
+            gate.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&gate));
+        }
+        auto *field = gate.currentWidget()->findChild<QLineEdit *>();
+        QVERIFY(field);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0912"));
+        QCOMPARE(field->text(), QStringLiteral("0912"));
     }
 };
 

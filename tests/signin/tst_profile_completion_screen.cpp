@@ -8,11 +8,14 @@
 #include "client/ui/field_label.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/no_vpn.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/ui/focus_walk.h"
 
@@ -132,6 +135,7 @@ private slots:
     void saveReloadsProfile();
     void secondSaveWhileBusyIsIgnored();
     void failedSaveShowsServerMessage();
+    void hugeErrorTextKeepsTheScreenAnswering();
     void signOutDuringSaveDropsResult();
     void firstFieldTakesTheFocus();
     void messengerOptionsAnswerTheKeys_data();
@@ -355,6 +359,21 @@ void TestProfileCompletionScreen::failedSaveShowsServerMessage()
     QVERIFY(f.button("saveButton")->isInteractive());
 }
 
+void TestProfileCompletionScreen::hugeErrorTextKeepsTheScreenAnswering()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    const QString huge = testsupport::hugeWords().repeated(14);
+    f.server.on("PATCH", "/profile", ScriptedAnswer::error(422, huge));
+    fill(f, QStringLiteral("سارا"), QStringLiteral("رضایی"), QStringLiteral("@sara"));
+
+    testsupport::StallWatch watch;
+    click(f.button("saveButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->currentSnack(), kWaitMs);
+    QCOMPARE(f.window->currentSnack()->text(), shownLine(huge));
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.window), testsupport::StallWatch::kAnswerWithinMs);
+}
+
 void TestProfileCompletionScreen::signOutDuringSaveDropsResult()
 {
     Fixture f;
@@ -463,11 +482,6 @@ void TestProfileCompletionScreen::editingHidesOnlyThatMessage()
     QCOMPARE(f.patches(), 0);
 }
 
-namespace {
-const char *const kErrorBorderHidesFocus =
-    "a field showing its message keeps the danger border when focused: the style sheet's error rule outranks focus";
-} // namespace
-
 void TestProfileCompletionScreen::everyTabStopShowsItsRing_data()
 {
     QTest::addColumn<bool>("refused"); // after a save the checks refused
@@ -484,19 +498,29 @@ void TestProfileCompletionScreen::everyTabStopShowsItsRing()
     QVERIFY(f.start());
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.field("firstNameField"), kWaitMs);
-    QList<focuswalk::KnownFault> known{{QStringLiteral("saveButton"), focuswalk::kPrimaryButtonRing}};
     if (refused) {
         click(f.button("saveButton"));
         f.field("firstNameField")->setFocus(Qt::OtherFocusReason);
-        for (const char *name : {"lastNameField", "contactIdField", "firstNameField"})
-            known.append({QString::fromLatin1(name), kErrorBorderHidesFocus});
     }
 
     const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(f.window.get());
     QCOMPARE(focuswalk::names(stops),
              QStringList({"lastNameField", "option-telegram", "option-bale", "contactIdField", "saveButton",
                           "signOutButton", "firstNameField"}));
-    focuswalk::verifyRings(stops, known);
+    // A field with its message shows the focus border; out of focus, the danger border again.
+    focuswalk::verifyRings(stops);
+    const AppPalette &palette = AppPalette::current();
+    f.button("signOutButton")->setFocus(Qt::TabFocusReason);
+    for (const char *name : {"firstNameField", "lastNameField", "contactIdField"}) {
+        QLineEdit *field = f.field(name);
+        // Halfway down the start edge, inside the border's width.
+        const QImage look = focuswalk::picture(field);
+        const QColor edge = look.pixelColor(look.width() - 1 - 1, look.height() / 2);
+        const QColor border = refused ? palette.danger : palette.divider;
+        QVERIFY2(qAbs(edge.red() - border.red()) + qAbs(edge.green() - border.green()) + qAbs(edge.blue() - border.blue())
+                     < 60,
+                 qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), edge.name())));
+    }
 }
 
 void TestProfileCompletionScreen::renderScreens()

@@ -130,6 +130,17 @@ inline QStringList names(const QList<TabStop> &stops)
     return out;
 }
 
+// The names of a cycle of stops read from its first stop named first on: where
+// the walk starts depends on where the window put the focus as it opened.
+inline QStringList startingAt(const QList<TabStop> &stops, const QString &first)
+{
+    QStringList cycle = names(stops);
+    const qsizetype at = cycle.indexOf(first);
+    if (at > 0)
+        cycle = cycle.mid(at) + cycle.first(at);
+    return cycle;
+}
+
 // The stops whose focus cannot be seen, by name.
 inline QStringList withoutRing(const QList<TabStop> &stops)
 {
@@ -156,13 +167,6 @@ struct KnownFault
     QString stop;
     const char *why;
 };
-
-inline const char *const kModalHostStop =
-    "the modal host is a stop of its own Tab cycle (isAncestorOf counts the host itself)";
-inline const char *const kScrollAreaStop = "a scroll area of the kit is a Tab stop that draws nothing for its focus";
-inline const char *const kPrimaryButtonRing = "the primary button draws its accent ring onto its accent gradient";
-inline const char *const kSwitchRingClipped =
-    "the proxy switch draws its ring outside its own bounds, where it is cut off";
 
 // Every stop shows its ring. A known fault is an expected failure, so that the
 // check speaks up once it is mended; any other stop without a ring fails.

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -199,6 +200,26 @@ struct Stage
 
 } // namespace
 
+// The control shows its ring when Tab brings the focus, and none when a
+// click or the window hands it over.
+void verifyRingForKeyboardTravelOnly(Stage &stage)
+{
+    QWidget *control = stage.control.widget;
+    stage.before->setFocus(Qt::TabFocusReason);
+    const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(&stage.window);
+    const auto at = std::find_if(stops.cbegin(), stops.cend(), [control](const focuswalk::TabStop &s) {
+        return s.widget == control;
+    });
+    QVERIFY(at != stops.cend());
+    QVERIFY(at->ringShown);
+    stage.before->setFocus(Qt::OtherFocusReason);
+    control->setFocus(Qt::OtherFocusReason);
+    QVERIFY(control->hasFocus());
+    const QImage handed = focuswalk::picture(control);
+    control->clearFocus();
+    QVERIFY(!focuswalk::surroundsWidget(handed, focuswalk::picture(control)));
+}
+
 Q_DECLARE_METATYPE(MakeControl)
 
 class TestTappableWidget : public QObject
@@ -207,6 +228,11 @@ class TestTappableWidget : public QObject
 
 private slots:
     void initTestCase() { testsupport::setUpPersianApplication(); }
+    void cleanup()
+    {
+        testsupport::resetTheme();
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
 
     void disabledLookIsDisabledState_data()
     {
@@ -255,20 +281,57 @@ private slots:
             QCOMPARE(stage.tabStops().contains(control), usable);
         }
 
-        stage.before->setFocus(Qt::TabFocusReason);
-        const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(&stage.window);
-        const auto at = std::find_if(stops.cbegin(), stops.cend(), [control](const focuswalk::TabStop &s) {
-            return s.widget == control;
+        verifyRingForKeyboardTravelOnly(stage);
+    }
+
+    // A button's ring stands out from its own fill in either look: on the
+    // primary one's gradient the accent it is made of would not show.
+    void buttonsShowTheirRing_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("dark");
+        const std::pair<const char *, PanelButtonVariant> variants[] = {
+            {"primary", PanelButtonVariant::primary},
+            {"quiet", PanelButtonVariant::quiet},
+            {"ghost", PanelButtonVariant::ghost},
+            {"danger", PanelButtonVariant::danger},
+        };
+        for (const bool dark : {false, true}) {
+            for (const auto &[name, variant] : variants)
+                QTest::addRow("%s, %s", name, dark ? "dark" : "light") << int(variant) << dark;
+        }
+    }
+
+    void buttonsShowTheirRing()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, dark);
+        testsupport::applyTheme(dark ? Brightness::dark : Brightness::light);
+        Stage stage([variant](QBoxLayout *into, std::function<void()> action) {
+            return byAction(into, new PanelButton(QStringLiteral("ادامه"), PanelButtonVariant(variant)),
+                            std::move(action));
         });
-        QVERIFY(at != stops.cend());
-        QVERIFY(at->ringShown);
-        // The ring is for keyboard travel only: a click or a window's own focus shows none.
-        stage.before->setFocus(Qt::OtherFocusReason);
-        control->setFocus(Qt::OtherFocusReason);
-        QVERIFY(control->hasFocus());
-        const QImage handed = focuswalk::picture(control);
-        control->clearFocus();
-        QVERIFY(!focuswalk::surroundsWidget(handed, focuswalk::picture(control)));
+        stage.control.setUsable(true);
+        QVERIFY(stage.show());
+        verifyRingForKeyboardTravelOnly(stage);
+    }
+
+    // A button pressed from the keyboard that is busy for a while has the
+    // focus back with its ring: the keyboard user still sees where it is.
+    void aButtonBackFromLoadingKeepsItsRing()
+    {
+        Stage stage(buttonByLoading);
+        stage.control.setUsable(true);
+        QVERIFY(stage.show());
+        QWidget *control = stage.control.widget;
+        stage.before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stage.before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control);
+        const QImage ringed = focuswalk::picture(control);
+        stage.control.setUsable(false);
+        stage.control.setUsable(true);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QCOMPARE(focuswalk::picture(control), ringed);
     }
 
     void keysPressTheControl_data()
