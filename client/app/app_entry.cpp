@@ -158,6 +158,9 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
 
     sessionProbes() = standardSessionProbes();
 
+    // No service opens while the proxy connection is being switched.
+    WorkspaceController::instance().setProxyBusyCheck([] { return ProxyController::instance().busy(); });
+
     WindowChrome &chrome = WindowChrome::instance();
     chrome.listenToHost(*messenger);
 

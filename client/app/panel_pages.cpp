@@ -1,10 +1,15 @@
 #include "panel_pages.h"
 
+#include "client/core/inbox_counts.h"
+#include "client/core/refresh_tick.h"
 #include "client/proxy/proxy_controller.h"
 #include "client/proxy/proxy_screen.h"
 #include "client/shell/announcements_screen.h"
 #include "client/shell/support_screen.h"
 #include "client/signin/account_page.h"
+#include "client/store/products_page.h"
+#include "client/store/my_subscriptions_page.h"
+#include "client/workspace/workspace_controller.h"
 
 namespace tarovel {
 
@@ -27,6 +32,20 @@ SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyContro
     registerAccountPages(pages, auth, api);
     pages.set(PanelSection::proxy, [&proxy, &api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
         return new ProxyScreen(proxy, api, parent);
+    });
+    pages.set(PanelSection::products, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
+        return new ProductsPage(api, args.onOpenMySubscriptions, parent);
+    });
+    pages.set(PanelSection::mySubscriptions, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
+        MySubscriptionsPage::Links links{
+            .onOpenProducts = args.onOpenProducts,
+            .onOpenGifts = args.onOpenGifts,
+            .onOpenOrganisation = args.onOpenOrganisation,
+            .openService = [](const Subscription &subscription, const Workspace &workspace) {
+                return WorkspaceController::instance().openService(subscription, workspace);
+            },
+        };
+        return new MySubscriptionsPage(api, refreshTick(), inboxCounts(), std::move(links), parent);
     });
     return pages;
 }

@@ -229,6 +229,9 @@ inline constexpr int wideWidth = 1080;
 inline constexpr int padH = space::s16;
 inline constexpr int padTop = 22;
 inline constexpr int padBottom = space::s28;
+// The ring of a page that is a Tab stop itself, a little inside its edges.
+inline constexpr qreal focusRingInset = 2;
+inline constexpr qreal focusRingRadius = radius::r12;
 } // namespace pageBody
 
 // The rounded bar in the brand gradient beside a page's or a section's title.
@@ -339,7 +342,8 @@ inline constexpr int spinnerPx = 16;
 inline constexpr qreal spinnerStroke = 2;
 inline constexpr int labelWeight = weight::heavy;
 inline constexpr qreal labelLineHeight = 1.4;
-inline constexpr qreal focusRingInset = 1;
+// Fill on both sides of the ring: at the very edge it would blend with the page beside the button.
+inline constexpr qreal focusRingInset = 3;
 } // namespace panelButton
 
 // A square icon button; disabled, only its icon dims.
@@ -898,7 +902,6 @@ inline constexpr int width = 52;
 inline constexpr int height = 32;
 inline constexpr int thumbOnSide = 24;
 inline constexpr int thumbOffSide = 16;
-inline constexpr qreal focusRingWidth = 2;
 inline constexpr qreal focusRingOutset = 2;
 } // namespace proxySwitch
 
@@ -985,6 +988,143 @@ namespace announcementsPage {
 inline constexpr int spinnerMargin = space::s48; // above and below the loading spinner
 inline constexpr int cardGap = space::s12; // below every card
 } // namespace announcementsPage
+
+// ---- store: products, checkout, reviews ----------------------------------
+namespace store {
+
+namespace productsPage {
+inline constexpr int minTileWidth = 340;
+inline constexpr int tileGap = space::s16;
+inline constexpr int comingSoonGap = space::s10; // above the coming-soon header
+inline constexpr int spinnerMargin = space::s48;
+} // namespace productsPage
+
+namespace productCard {
+inline constexpr int padding = space::s16;
+inline constexpr int partGap = space::s12; // between the card's blocks
+inline constexpr int logoSize = 40;
+inline constexpr int logoBox = 56;
+inline constexpr qreal logoBoxRadius = radius::r20;
+inline constexpr int logoGap = space::s12;
+inline constexpr TextStyle name{font::px16, weight::black};
+inline constexpr qreal nameLineHeight = 1.45;
+inline constexpr TextStyle typeLabel{font::px12, weight::medium};
+inline constexpr int badgeGap = space::s8;
+inline constexpr TextStyle description{font::px13_5, weight::regular};
+inline constexpr qreal descriptionLineHeight = 1.85;
+inline constexpr TextStyle price{font::px15, weight::heavy};
+inline constexpr TextStyle listPrice{font::px12, weight::medium};
+inline constexpr qreal listPriceAlpha = 0.60;
+inline constexpr int listPriceGap = space::s6;
+inline constexpr int rowRadius = radius::r14;
+inline constexpr int rowPadH = space::s12;
+inline constexpr int rowPadV = space::s6;
+inline constexpr TextStyle rowText{font::px13, weight::bold};
+inline constexpr qreal stripFillAlpha = 0.10;
+inline constexpr int stripRadius = radius::r14;
+inline constexpr int stripPadH = space::s14;
+inline constexpr int stripPadV = space::s10;
+inline constexpr TextStyle stripLabel{font::px13, weight::bold};
+inline constexpr TextStyle countdown{font::px15, weight::black};
+} // namespace productCard
+
+// The checkout's sheets and dialogs.
+namespace checkout {
+inline constexpr TextStyle tilePrice{font::px14, weight::bold};
+inline constexpr TextStyle tileListPrice{font::px11, weight::medium};
+inline constexpr TextStyle tileNote{font::px12, weight::bold};
+inline constexpr int dialogPadding = space::s24;
+inline constexpr int dialogGap = space::s16;
+inline constexpr int dialogMinWidth = 320;
+inline constexpr int dialogMaxWidth = 520;
+inline constexpr TextStyle infoMessage{font::px14, weight::regular};
+inline constexpr qreal infoLineHeight = 1.85;
+inline constexpr int actionsGap = space::s8;
+} // namespace checkout
+
+namespace reviewDialog {
+inline constexpr int starSize = 32;
+inline constexpr int starBox = 44; // the tap area around each star
+inline constexpr int starGap = space::s2;
+inline constexpr int commentLines = 4;
+inline constexpr int commentMaxChars = 1000;
+inline constexpr qreal fieldRadius = radius::r16;
+inline constexpr qreal fieldBorder = 1.5;
+inline constexpr int fieldPadH = space::s12;
+inline constexpr int fieldPadV = space::s10;
+inline constexpr TextStyle comment{font::px14, weight::regular};
+} // namespace reviewDialog
+
+} // namespace store
+
+// ---- subscriptions: my subscriptions, their cards and banners ---------------
+namespace subscriptions {
+
+namespace page {
+inline constexpr int minTileWidth = 340;
+inline constexpr int tileGap = space::s16;
+inline constexpr int bannerGap = space::s12; // below every banner
+inline constexpr int hintGap = space::s18;
+inline constexpr TextStyle hint{font::px12, weight::regular};
+inline constexpr qreal hintLineHeight = 1.7;
+} // namespace page
+
+namespace card {
+inline constexpr qreal cornerRadius = radius::r20;
+inline constexpr int padding = space::s16;
+inline constexpr int logoBox = 48;
+inline constexpr qreal logoBoxRadius = radius::r20;
+inline constexpr int logoSize = 32;
+inline constexpr int logoGap = space::s12;
+inline constexpr TextStyle title{font::px16, weight::black};
+inline constexpr qreal titleLineHeight = 1.45;
+inline constexpr int titleMaxLines = 2;
+inline constexpr int metaGap = space::s4; // between the title and its line of small items
+inline constexpr int metaItemGap = space::s6;
+inline constexpr TextStyle typeLabel{font::px12, weight::medium};
+inline constexpr int statusGap = space::s8; // before the status badge
+inline constexpr int validityGap = space::s16;
+inline constexpr TextStyle validity{font::px13, weight::medium};
+inline constexpr int validityBoldWeight = weight::heavy;
+inline constexpr TextStyle daysLeft{font::px13, weight::heavy};
+inline constexpr int barGap = space::s10;
+inline constexpr int barHeight = 6;
+// A bar with days left never looks empty.
+inline constexpr qreal barMinFill = 0.04;
+inline constexpr int noticeGap = space::s14;
+inline constexpr int buttonsGap = space::s16;
+inline constexpr int renewGap = space::s8;
+} // namespace card
+
+// The brand strip above the cards that leads to a gift or an invitation.
+namespace banner {
+inline constexpr int padH = space::s16;
+inline constexpr int padV = space::s14;
+inline constexpr qreal iconPx = 22;
+inline constexpr int iconGap = space::s10;
+inline constexpr TextStyle title{font::px14, weight::heavy};
+inline constexpr int pillGap = space::s12;
+inline constexpr TextStyle pill{font::px12, weight::heavy};
+inline constexpr int pillPadH = space::s12;
+inline constexpr int pillPadV = space::s4;
+} // namespace banner
+
+// The last tile of the grid, which leads to the products.
+namespace buyCard {
+inline constexpr qreal cornerRadius = radius::r20;
+inline constexpr int padding = space::s18;
+inline constexpr int iconSide = 48;
+inline constexpr qreal iconRadius = radius::r16;
+inline constexpr qreal iconPx = 24;
+inline constexpr int titleGap = space::s14; // below the icon
+inline constexpr TextStyle title{font::px15, weight::black};
+inline constexpr int textGap = space::s6;
+inline constexpr TextStyle text{font::px13_5, weight::regular};
+inline constexpr qreal textLineHeight = 1.8;
+inline constexpr int buttonGap = space::s16;
+} // namespace buyCard
+
+} // namespace subscriptions
 
 } // namespace tokens
 

@@ -101,7 +101,11 @@ namespace tarovel {
     X(shoppingCart, 0xe8cc) \
     X(store, 0xe8d1) \
     X(storefront, 0xea12) \
-    X(systemUpdate, 0xe62a)
+    X(systemUpdate, 0xe62a) \
+    X(star, 0xe838) \
+    X(starBorder, 0xe83a) \
+    X(hourglassTop, 0xea5b) \
+    X(localFireDepartment, 0xef55)
 
 // Glyphs of the embedded Material Icons font, by codepoint.
 enum class Icon : char32_t {
