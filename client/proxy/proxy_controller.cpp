@@ -2,6 +2,7 @@
 
 #include "client/core/api_client.h"
 #include "client/core/api_error.h"
+#include "client/core/one_shot_event.h"
 #include "client/core/settings_store.h"
 #include "client/core/start_detached.h"
 #include "client/proxy/proxy_api.h"
@@ -30,6 +31,14 @@ Q_LOGGING_CATEGORY(lcProxy, "tarovel.proxy.controller")
 
 // Three servers are measured at once, each through its own probe core.
 constexpr int kPingWorkers = 3;
+
+// The waiter holds the event: its resumption is queued on it, so it must not
+// go with the controller before that has run.
+QCoro::Task<> awaitRunEnd(std::shared_ptr<OneShotEvent> end)
+{
+    if (!end->hasFired())
+        co_await qCoro(end.get(), &OneShotEvent::fired);
+}
 
 QString connectFailureText(const std::exception_ptr &failure)
 {
@@ -83,7 +92,13 @@ ProxyController::ProxyController(ApiClient &api, SettingsStore &settings, Backen
 {
 }
 
-ProxyController::~ProxyController() = default;
+ProxyController::~ProxyController()
+{
+    // Whoever waits for a run that can no longer end hears of it; once, as a
+    // second wake-up queued for the same wait would resume an ended frame.
+    if (m_pingRunEnd && !m_pingRunEnd->hasFired())
+        m_pingRunEnd->fire();
+}
 
 ProxyController &ProxyController::instance()
 {
@@ -371,22 +386,24 @@ QCoro::Task<> ProxyController::ping(QList<ProxyServer> servers)
     if (!m_pingRunning) {
         m_pingRunning = true;
         m_pingRunGeneration = m_generation;
+        m_pingRunEnd = std::make_shared<OneShotEvent>();
         startDetached(runPingToEnd(std::move(servers)), lcProxy, "the latency run");
     } else if (m_pingRunGeneration != m_generation) {
         // The run going on measures for a generation a reset has ended.
-        co_await qCoro(this, &ProxyController::pingRunEnded);
+        co_await awaitRunEnd(m_pingRunEnd);
         if (!self)
             co_return;
         co_await ping(std::move(servers));
         co_return;
     }
     if (m_pingRunning)
-        co_await qCoro(this, &ProxyController::pingRunEnded);
+        co_await awaitRunEnd(m_pingRunEnd);
 }
 
 QCoro::Task<> ProxyController::runPingToEnd(QList<ProxyServer> servers)
 {
     QPointer self(this);
+    const std::shared_ptr<OneShotEvent> end = m_pingRunEnd;
     bool failed = false;
     try {
         co_await runPing(std::move(servers));
@@ -401,6 +418,7 @@ QCoro::Task<> ProxyController::runPingToEnd(QList<ProxyServer> servers)
     m_lastPingAt = now();
     emit changed();
     emit pingRunEnded();
+    end->fire();
 }
 
 QCoro::Task<> ProxyController::runPing(QList<ProxyServer> servers)

@@ -21,6 +21,7 @@ class QTimer;
 namespace tarovel {
 
 class ApiClient;
+class OneShotEvent;
 class ProxyApi;
 class RunningCore;
 class SettingsStore;
@@ -177,6 +178,8 @@ private:
     PingResults m_pingMs;
     bool m_pingRunning = false;
     int m_pingRunGeneration = 0;
+    // The running latency run's end, shared with those who wait for it.
+    std::shared_ptr<OneShotEvent> m_pingRunEnd;
     std::optional<QDateTime> m_lastPingAt;
     bool m_coreAvailable = true;
     QList<std::shared_ptr<RunningCore>> m_probeCores;

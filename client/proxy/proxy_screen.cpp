@@ -17,6 +17,7 @@
 #include "client/ui/panel_button.h"
 #include "client/ui/section_header.h"
 #include "client/ui/section_page.h"
+#include "client/ui/shown_text.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -80,7 +81,8 @@ void setTappable(ProxyRouteRow *row, bool tappable, std::function<void()> action
 // keeps its row.
 bool rowShows(const ProxyRouteRow *row, const ProxyServer &server)
 {
-    return row->title() == server.label && row->subtitle() == server.country.value_or(QString());
+    return row->title() == shownLine(server.label)
+        && row->subtitle() == shownLine(server.country.value_or(QString()));
 }
 
 } // namespace
@@ -401,11 +403,11 @@ void ProxyScreen::refresh()
     const bool switchEnabled = !busy && (!m_servers.isEmpty() || connected);
     m_status->setState(connected, busy, c.proxyLabel(), switchEnabled);
 
-    m_errorNotice->setText(c.error().value_or(QString()));
+    m_errorNotice->setText(shownLine(c.error().value_or(QString())));
     setBlockVisible(m_errorNotice, c.error().has_value());
 
     const bool showPingError = !running && c.pingError().has_value();
-    m_pingNotice->setText(c.pingError().value_or(QString()));
+    m_pingNotice->setText(shownLine(c.pingError().value_or(QString())));
     setBlockVisible(m_pingNotice, showPingError);
     const bool showAdvice = !running && !c.pingError() && c.coreAvailable() && !results.isEmpty();
     if (showAdvice)
@@ -421,7 +423,7 @@ void ProxyScreen::refresh()
 
     const bool showRows = !m_loading && !m_loadError && !m_servers.isEmpty();
     m_loadingBlock->setVisible(m_loading);
-    m_loadErrorNotice->setText(m_loadError.value_or(QString()));
+    m_loadErrorNotice->setText(shownLine(m_loadError.value_or(QString())));
     m_loadErrorNotice->setVisible(!m_loading && m_loadError.has_value());
     m_empty->setVisible(!m_loading && !m_loadError && m_servers.isEmpty());
     m_rows->setVisible(showRows);

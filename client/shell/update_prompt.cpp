@@ -5,6 +5,7 @@
 #include "client/core/start_detached.h"
 #include "client/shell/update_checker.h"
 #include "client/ui/confirm_dialog.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/window_layers.h"
 #include "client/workspace/workspace_controller.h"
 
@@ -77,7 +78,7 @@ QCoro::Task<> UpdatePrompt::showPrompt(QString version)
     // while the dialog is open.
     const QPointer<QWidget> shell = m_shell;
     const QString address = UpdateChecker::downloadPageUrl(m_checker.api().baseUrl());
-    const QString message = UpdateChecker::promptMessage(version, ApiClient::appVersion);
+    const QString message = UpdateChecker::promptMessage(shownLine(version), ApiClient::appVersion);
     try {
         const bool accepted = co_await confirmAction(shell, QStringLiteral("نسخهٔ تازهٔ اپ آمده"), message,
                                                      QStringLiteral("دانلود از سایت"));

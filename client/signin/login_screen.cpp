@@ -18,6 +18,7 @@
 #include "client/ui/make_kit_label.h"
 #include "client/ui/notice_box.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/sign_in_step_card.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/tappable_widget.h"
@@ -35,6 +36,8 @@
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tarovel {
 
@@ -401,7 +404,9 @@ QCoro::Task<bool> LoginScreen::signIn(SignInCall call, QString secret)
     setBusy(true);
     bool failed = false;
     try {
-        const LoginResult result = co_await (m_auth.*call)(trimmedPhone(), secret);
+        // Through std::invoke, not (m_auth.*call)(...): g++ 12's -fsanitize=vptr
+        // check of that expression in a coroutine reads a stale "this".
+        const LoginResult result = co_await std::invoke(call, m_auth, trimmedPhone(), secret);
         if (!self)
             co_return false;
         if (takeDeviceSlot(result))
@@ -483,7 +488,7 @@ void LoginScreen::showDeviceLimitDialog(const DeviceSlotRequired &slot)
 
 void LoginScreen::showError(const QString &text)
 {
-    showSnack(this, text, kErrorSnackDuration, AppPalette::current().danger);
+    showSnack(this, shownLine(text), kErrorSnackDuration, AppPalette::current().danger);
 }
 
 // ---- widgets ---------------------------------------------------------------

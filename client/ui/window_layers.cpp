@@ -43,7 +43,9 @@ public:
         , m_options(options)
         , m_dismiss(std::move(dismiss))
     {
-        setFocusPolicy(Qt::StrongFocus);
+        // Holds the focus while nothing in the surface takes it, so keys reach the surface and not the page
+        // beneath; never a Tab stop of its own.
+        setFocusPolicy(Qt::ClickFocus);
         surface->setParent(this);
         surface->installEventFilter(this);
         m_anim.setEasingCurve(QEasingCurve::OutCubic);
@@ -151,7 +153,8 @@ protected:
             from = this;
         for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
              w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-            if (isAncestorOf(w) && takesTabFocus(w)) {
+            // isAncestorOf counts the host itself.
+            if (w != this && isAncestorOf(w) && takesTabFocus(w)) {
                 w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 return true;
             }
@@ -278,6 +281,12 @@ void RouteResult::finish(const QVariant &value)
     m_finished = true;
     m_value = value;
     Q_EMIT finished(value);
+    // The waiter's resumption is an event queued on this object, and deleting
+    // the object drops it with the frame left suspended. deleteLater() alone
+    // may run first (QTest sends the deferred deletes after each test
+    // function); called from a queued call posted after the resumption, it
+    // cannot.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 WindowLayers::WindowLayers(QWidget *parent)
@@ -317,10 +326,8 @@ WindowLayers::~WindowLayers()
     // Whoever awaits a route hears of its end; the result objects outlive us
     // until their queued resumption has run.
     for (Entry &entry : m_entries) {
-        if (entry.result) {
+        if (entry.result)
             entry.result->finish(QVariant());
-            entry.result->deleteLater();
-        }
     }
     m_entries.clear();
 }
@@ -465,10 +472,8 @@ void WindowLayers::removeAt(std::size_t index, const QVariant &result)
             focus->clearFocus();
     }
 
-    if (entry.result) {
+    if (entry.result)
         entry.result->finish(result);
-        entry.result->deleteLater();
-    }
     Q_EMIT routesChanged();
 }
 

@@ -150,8 +150,8 @@ private:
     bool m_movingFocus = false;
 };
 
-// Carries one route's result to whoever awaits it. Parentless and deleted
-// later, so a queued resumption is never dropped with it.
+// Carries one route's result to whoever awaits it. Parentless, and deletes
+// itself after the queued resumption of its waiter has run.
 class RouteResult : public QObject
 {
     Q_OBJECT

@@ -1110,6 +1110,23 @@ private slots:
         QVERIFY(c.proxy->hasFreshPing());
     }
 
+    // The callers waiting for a run end with it even when the controller goes
+    // right after its end, before their wake-up has been delivered.
+    void pingCallersEndWhenTheControllerGoesAfterTheRun()
+    {
+        Rig c;
+        QObject::connect(c.proxy.get(), &ProxyController::pingRunEnded, c.proxy.get(), [&c] {
+            // Queued ahead of whatever the run's end queues for its callers.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&c] { c.proxy.reset(); }, Qt::QueuedConnection);
+        });
+        const QList<ProxyServer> list{server(QStringLiteral("a"))};
+        auto first = c.proxy->ping(list);
+        auto joined = c.proxy->ping(list);
+        testsupport::await(std::move(first), 10000);
+        testsupport::await(std::move(joined), 10000);
+        QVERIFY(!c.proxy);
+    }
+
     void staleLinkGetsOneFreshTry_data()
     {
         QTest::addColumn<bool>("fromConnect"); // the link was fetched by a connect, not by a probe

@@ -25,13 +25,16 @@
 #include "client/ui/page_body.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/shell_section_scope.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/status_badge.h"
 #include "client/ui/window_layers.h"
 
 #include "tests/support/await_task.h"
 #include "tests/support/gate.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/ui/focus_walk.h"
@@ -40,6 +43,7 @@
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -100,6 +104,8 @@ struct Rig
     QStringList mainStarts;
     int measurements = 0;
     QHash<quint16, QString> serverOnPort;
+    // Each stand-in core's process; a killed one goes once it has ended.
+    QList<QPointer<QProcess>> standIns;
     quint16 nextProbePort = kFirstProbePort;
     QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
 
@@ -122,6 +128,12 @@ struct Rig
         const bool ended = QTest::qWaitFor([this] { return !proxy->pingRunning() && !proxy->busy(); }, kWaitMs);
         proxy.reset();
         QVERIFY2(ended, "a latency run or a connect outlived the test");
+        // The controller kills the cores still running; their processes must
+        // not outlive the rig.
+        const bool reaped = QTest::qWaitFor(
+            [this] { return std::all_of(standIns.cbegin(), standIns.cend(), [](const auto &p) { return !p; }); },
+            kWaitMs);
+        QVERIFY2(reaped, "a stand-in core outlived the test");
     }
 
     void serve(const QByteArray &json) { client.server.on("GET", "/proxies", ScriptedAnswer::json(200, json)); }
@@ -149,6 +161,7 @@ struct Rig
             auto process = std::make_unique<QProcess>();
             process->start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
             process->waitForStarted();
+            standIns.append(process.get());
             const quint16 port = fresh ? nextProbePort++ : mainCore.port();
             serverOnPort.insert(port, id);
             co_return std::make_shared<RunningCore>(port, std::move(process));
@@ -327,6 +340,9 @@ private slots:
     void routeRowsAnswerTheKeys();
     void everyTabStopShowsItsRing_data();
     void everyTabStopShowsItsRing();
+    void theSwitchRingIsForKeyboardTravelOnly();
+    void hugeServerTextsKeepThePageAnswering();
+    void hugeErrorTextKeepsThePageAnswering();
 
     void renderScreens();
 };
@@ -1088,13 +1104,12 @@ void TestProxyScreen::everyTabStopShowsItsRing_data()
 {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QStringList>("stops");
-    const QString page = QStringLiteral("tarovel::PageBody");
-    // The route in use takes no tap, and no Tab either.
+    // The route in use takes no tap, and no Tab either; the page holds stops, so it is none itself.
     QTest::newRow("off: every server") << false
                                        << QStringList{"proxySwitch", "adviceButton", "pingButton", "serverRow",
-                                                      "serverRow", "serverRow", page};
+                                                      "serverRow", "serverRow"};
     QTest::newRow("on: the direct route and the other servers")
-        << true << QStringList{"proxySwitch", "adviceButton", "pingButton", "directRow", "serverRow", "serverRow", page};
+        << true << QStringList{"proxySwitch", "adviceButton", "pingButton", "directRow", "serverRow", "serverRow"};
 }
 
 void TestProxyScreen::everyTabStopShowsItsRing()
@@ -1111,13 +1126,79 @@ void TestProxyScreen::everyTabStopShowsItsRing()
     QVERIFY(QTest::qWaitForWindowActive(rig.layers.get()));
 
     const QList<focuswalk::TabStop> walked = focuswalk::walkTabChain(rig.layers.get());
-    QCOMPARE(focuswalk::names(walked), stops);
-    focuswalk::verifyRings(walked, {{QStringLiteral("proxySwitch"), focuswalk::kSwitchRingClipped},
-                                    {QStringLiteral("adviceButton"), focuswalk::kPrimaryButtonRing},
-                                    {QStringLiteral("tarovel::PageBody"), focuswalk::kScrollAreaStop}});
+    QCOMPARE(focuswalk::startingAt(walked, stops.first()), stops);
+    focuswalk::verifyRings(walked);
 }
 
 // Not a check: writes the page's looks to build-*/screens for a person to look at.
+// Ids, labels, hosts and countries of a megabyte each, told apart by their
+// first letter: rows, status and advice show them cut, the page keeps
+// answering, and the controller connects with the whole id.
+void TestProxyScreen::hugeServerTextsKeepThePageAnswering()
+{
+    const QString huge = testsupport::hugeWords();
+    QJsonArray servers;
+    for (const QString key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        servers.append(QJsonObject{{QStringLiteral("id"), key + huge}, {QStringLiteral("label"), key + huge},
+                                   {QStringLiteral("host"), key + huge}, {QStringLiteral("port"), 443},
+                                   {QStringLiteral("country"), key + huge}});
+    Rig rig(QJsonDocument(servers).toJson(QJsonDocument::Compact));
+    const QString a = QStringLiteral("a") + huge;
+    const QString b = QStringLiteral("b") + huge;
+    rig.msOf.insert(b, 50);
+    rig.connect(a, a);
+
+    testsupport::StallWatch watch;
+    rig.startSettled();
+    QCOMPARE_LT(watch.longestMsOnceShown(*rig.layers), testsupport::StallWatch::kAnswerWithinMs);
+
+    QCOMPARE(rig.row(b)->title(), shownLine(b));
+    QCOMPARE(rig.row(b)->subtitle(), shownLine(b));
+    QCOMPARE(rig.statusLine(), QStringLiteral("وصل از راهِ ") + shownLine(a));
+    QVERIFY(rig.stepShown());
+    QCOMPARE(rig.advice()->advice().title,
+             QStringLiteral("بهترین مسیر برای تو: ") + shownLine(b) + QStringLiteral(" (۵۰ ms)"));
+    QCOMPARE(rig.advice()->stepButton()->label(),
+             QStringLiteral("از راهِ ") + shownLine(b) + QStringLiteral(" وصل شو"));
+
+    tap(rig.advice()->stepButton());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.proxy->connected() && !rig.proxy->busy(), kWaitMs);
+    QCOMPARE(rig.proxy->proxyId(), std::optional<QString>(b));
+    QCOMPARE(rig.statusLine(), QStringLiteral("وصل از راهِ ") + shownLine(b));
+    QCOMPARE_LT(watch.longestMs(), testsupport::StallWatch::kAnswerWithinMs);
+}
+
+void TestProxyScreen::hugeErrorTextKeepsThePageAnswering()
+{
+    Rig rig;
+    rig.client.server.on("GET", "/proxies", ScriptedAnswer::error(400, testsupport::hugeWords()));
+    testsupport::StallWatch watch;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.screen->isLoading(), kWaitMs);
+    QCOMPARE_LT(watch.longestMsOnceShown(*rig.layers), testsupport::StallWatch::kAnswerWithinMs);
+    auto *notice = rig.screen->findChild<NoticeBox *>(QStringLiteral("loadErrorNotice"));
+    QVERIFY(notice && rig.shows(notice));
+    QCOMPARE(notice->paragraph(), shownLine(testsupport::hugeWords()));
+}
+
+// The ring shows whole around the switch when Tab brings the focus; the
+// focus a window hands its first stop as it opens shows none.
+void TestProxyScreen::theSwitchRingIsForKeyboardTravelOnly()
+{
+    Rig rig;
+    rig.startSettled();
+    QVERIFY(QTest::qWaitForWindowActive(rig.layers.get()));
+    ProxySwitch *control = rig.proxySwitch();
+    QVERIFY(control->isEnabled());
+    for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
+        control->clearFocus();
+        const QImage plain = focuswalk::picture(control);
+        control->setFocus(reason);
+        QVERIFY(control->hasFocus());
+        QCOMPARE(focuswalk::surroundsWidget(focuswalk::picture(control), plain), reason == Qt::TabFocusReason);
+    }
+}
+
 void TestProxyScreen::renderScreens()
 {
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {

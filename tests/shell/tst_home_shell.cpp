@@ -19,8 +19,10 @@
 #include "client/ui/app_theme.h"
 #include "client/ui/icon_action.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/page_body.h"
 #include "client/ui/section_page.h"
 #include "client/ui/shell_section_scope.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/theme_controller.h"
 #include "client/ui/window_layers.h"
 #include "client/workspace/workspace_controller.h"
@@ -29,16 +31,23 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/no_vpn.h"
 #include "tests/support/fake_shell_proxy.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/ui/focus_walk.h"
 
 #include <QAccessible>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tarovel;
@@ -57,6 +66,39 @@ QWidget *pageInside(QWidget *slot)
 {
     auto *scope = qobject_cast<ShellSectionScope *>(slot);
     return scope ? scope->child() : slot;
+}
+
+PageBody *visiblePage(const QWidget *window)
+{
+    const QList<PageBody *> pages = window->findChildren<PageBody *>();
+    const auto shown = std::find_if(pages.cbegin(), pages.cend(), [](const PageBody *p) { return p->isVisible(); });
+    return shown != pages.cend() ? *shown : nullptr;
+}
+
+// The announcements page's answer with this many plain announcements.
+QByteArray announcementsAnswer(int count)
+{
+    QByteArray items;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            items += ',';
+        items += QString::fromUtf8(R"({"id":"a%1","title":"اطلاعیهٔ %1","body":"متن اطلاعیه","unread":false})")
+                     .arg(i)
+                     .toUtf8();
+    }
+    return R"({"unread":0,"items":[)" + items + "]}";
+}
+
+// Presses Tab from wherever the focus is until it reaches a widget that passes, at most limit times.
+QWidget *tabTo(QWidget *window, const std::function<bool(QWidget *)> &wanted, int limit = 40)
+{
+    for (int i = 0; i < limit; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : window, Qt::Key_Tab);
+        if (QWidget *now = QApplication::focusWidget(); now && wanted(now))
+            return now;
+    }
+    return nullptr;
 }
 
 // A signed-in session against the test panel, the app-wide controllers of
@@ -742,38 +784,40 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("section"); // -1: the phone menu sheet over section 0
         QTest::addColumn<QStringList>("stops");
-        QTest::addColumn<QStringList>("scrollAreas"); // stops with the kit's scroll-area fault
+        QTest::addColumn<int>("announcements"); // how many the announcements page lists
 
         QStringList rail;
         for (int i = 0; i < 12; ++i)
             rail << QStringLiteral("railItem%1").arg(i);
         rail << QStringLiteral("railSignOut");
-        const QString railScroll = QStringLiteral("QScrollArea");
-        const QString page = QStringLiteral("tarovel::PageBody");
-        const QString placeholder = QStringLiteral("sectionPlaceholder");
         const QString card = QStringLiteral("tarovel::ContactCard");
 
-        QTest::newRow("desktop, full rail") << 1280 << 800 << 0 << rail + QStringList{placeholder, railScroll}
-                                            << QStringList{placeholder, railScroll};
+        // The rail's scroll area and a page that holds stops (or cannot scroll) are no stops themselves.
+        QTest::newRow("desktop, full rail") << 1280 << 800 << 0 << rail << 1;
         // Tall enough for the whole rail: a scroll bar over its edge is another matter.
-        QTest::newRow("tablet, compact rail") << 800 << 1000 << 0 << rail + QStringList{placeholder, railScroll}
-                                              << QStringList{placeholder, railScroll};
+        QTest::newRow("tablet, compact rail") << 800 << 1000 << 0 << rail << 1;
         QTest::newRow("phone, bottom bar and app bar")
-            << 420 << 800 << 0 << QStringList{"bottomBarItem1", "bottomBarItem2", "bottomBarItem3", placeholder, "bottomBarItem0"}
-            << QStringList{placeholder};
+            << 420 << 800 << 0
+            << QStringList{"appBarLeading", "bottomBarItem0", "bottomBarItem1", "bottomBarItem2", "bottomBarItem3"} << 1;
         QTest::newRow("phone, menu sheet")
             << 420 << 800 << -1
-            << QStringList{"sheetScroll", "menuTile4", "menuTile5", "menuTile6", "menuTile8", "menuTile7", "menuTile9",
-                           "menuTile10", "menuTile11", "menuSignOut", "QWidget in modalLayer"}
-            << QStringList{"sheetScroll"};
-        QTest::newRow("account page") << 1280 << 800 << indexOf(PanelSection::account)
-                                      << rail + QStringList{page, railScroll} << QStringList{page, railScroll};
-        QTest::newRow("announcements page") << 1280 << 800 << indexOf(PanelSection::announcements)
-                                            << rail + QStringList{page, railScroll} << QStringList{page, railScroll};
+            << QStringList{"menuTile4", "menuTile5", "menuTile6", "menuTile8", "menuTile7", "menuTile9", "menuTile10",
+                           "menuTile11", "menuSignOut"}
+            << 1;
+        QTest::newRow("account page") << 1280 << 800 << indexOf(PanelSection::account) << rail << 1;
+        QTest::newRow("announcements page") << 1280 << 800 << indexOf(PanelSection::announcements) << rail << 1;
+        // Nothing to press on it, and more than fits: the page is the stop, or the keyboard could not scroll it.
+        const QString page = QStringLiteral("tarovel::PageBody");
+        QTest::newRow("long announcements page") << 1280 << 800 << indexOf(PanelSection::announcements)
+                                                 << rail + QStringList{page} << 20;
+        // The pages come last in the chain, after the bar as before.
+        QTest::newRow("phone, long announcements page")
+            << 420 << 800 << indexOf(PanelSection::announcements)
+            << QStringList{"appBarLeading", "bottomBarItem0", "bottomBarItem1", "bottomBarItem2", "bottomBarItem3", page}
+            << 20;
         // The contact without a link or a value is no stop.
-        QTest::newRow("support page") << 1280 << 800 << indexOf(PanelSection::support)
-                                      << rail + QStringList{page, card, card, railScroll}
-                                      << QStringList{page, railScroll};
+        QTest::newRow("support page") << 1280 << 800 << indexOf(PanelSection::support) << rail + QStringList{card, card}
+                                      << 1;
     }
 
     void everyTabStopShowsItsRing()
@@ -782,14 +826,17 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, section);
         QFETCH(QStringList, stops);
-        QFETCH(QStringList, scrollAreas);
+        QFETCH(int, announcements);
         ShellRig rig;
         rig.f.server.on("GET", "/support", ScriptedAnswer::json(200, R"({"contacts":[)"
                                                                      R"({"label":"تلگرام","value":"@tarovel","url":"https://t.me/tarovel"},)"
                                                                      R"({"label":"ایمیل","value":"help@tarovel.example"},)"
                                                                      R"({"label":"حضوری"}]})"));
-        rig.f.server.on("GET", "/announcements",
-                        ScriptedAnswer::json(200, R"({"unread":1,"items":[{"id":"a1","title":"یک","body":"متن","unread":true}]})"));
+        if (announcements == 1)
+            rig.f.server.on("GET", "/announcements",
+                            ScriptedAnswer::json(200, R"({"unread":1,"items":[{"id":"a1","title":"یک","body":"متن","unread":true}]})"));
+        else
+            rig.f.server.on("GET", "/announcements", ScriptedAnswer::json(200, announcementsAnswer(announcements)));
         rig.f.server.on("POST", "/announcements/read", ScriptedAnswer::json(200, R"({"marked":1})"));
         QTRY_VERIFY(rig.signedIn());
         HomeShell *shell = rig.open(width, height);
@@ -804,13 +851,165 @@ private slots:
         QTest::qWait(400);
 
         const QList<focuswalk::TabStop> walked = focuswalk::walkTabChain(rig.window.get());
-        QCOMPARE(focuswalk::names(walked), stops);
-        QList<focuswalk::KnownFault> known;
-        for (const QString &name : std::as_const(scrollAreas))
-            known.append({name, focuswalk::kScrollAreaStop});
-        if (section < 0)
-            known.append({QStringLiteral("QWidget in modalLayer"), focuswalk::kModalHostStop});
-        focuswalk::verifyRings(walked, known);
+        QCOMPARE(focuswalk::startingAt(walked, stops.first()), stops);
+        focuswalk::verifyRings(walked);
+    }
+
+    // The phone's app bar button is reached by Tab and answers the press keys:
+    // the menu on a main section, back on a secondary one.
+    void appBarButtonAnswersTheKeys_data()
+    {
+        QTest::addColumn<bool>("secondary");
+        QTest::addColumn<int>("key");
+        for (const bool secondary : {false, true}) {
+            const char *what = secondary ? "back" : "menu";
+            QTest::addRow("%s, Return", what) << secondary << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", what) << secondary << int(Qt::Key_Enter);
+            QTest::addRow("%s, Space", what) << secondary << int(Qt::Key_Space);
+        }
+    }
+
+    void appBarButtonAnswersTheKeys()
+    {
+        QFETCH(bool, secondary);
+        QFETCH(int, key);
+        ShellRig rig;
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(secondary ? 1280 : 420);
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        if (secondary) {
+            shell->selectSection(indexOf(PanelSection::payments));
+            rig.resize(420);
+            QVERIFY(shell->appBar()->showsBack());
+        }
+        IconAction *leading = shell->appBar()->leading();
+        QCOMPARE(tabTo(rig.window.get(), [leading](QWidget *w) { return w == leading; }), leading);
+        QTest::keyClick(leading, Qt::Key(key));
+        if (secondary) {
+            QCOMPARE(shell->section(), 0);
+            QVERIFY(!shell->appBar()->showsBack());
+        } else {
+            QTRY_VERIFY(shell->menuSheet());
+        }
+    }
+
+    // The scroll keys move the page in front wherever the focus is, as a
+    // browser's page follows them, unless something nearer takes them: a
+    // sheet over the page keeps its keys.
+    void scrollKeysMoveThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("moves");
+        QTest::addColumn<bool>("arrows"); // the arrows are the page's too
+        const int announcements = indexOf(PanelSection::announcements);
+        QTest::newRow("the page, nothing to press in it") << 1280 << announcements << "page" << true << true;
+        QTest::newRow("a card in the page") << 1280 << indexOf(PanelSection::support) << "card" << true << true;
+        QTest::newRow("nothing") << 1280 << announcements << "nothing" << true << true;
+        // The bar's entries are a group of buttons: the arrows go from one to the next.
+        QTest::newRow("a bottom bar entry") << 420 << announcements << "bottom bar" << true << false;
+        QTest::newRow("a sheet over the page") << 420 << announcements << "sheet" << false << false;
+    }
+
+    void scrollKeysMoveThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, section);
+        QFETCH(QString, focus);
+        QFETCH(bool, moves);
+        QFETCH(bool, arrows);
+        ShellRig rig;
+        rig.f.server.on("GET", "/announcements", ScriptedAnswer::json(200, announcementsAnswer(20)));
+        QByteArray contacts;
+        for (int i = 0; i < 20; ++i) {
+            if (i)
+                contacts += ',';
+            contacts += QString::fromUtf8(R"({"label":"ایمیل %1","value":"help%1@tarovel.example"})")
+                            .arg(i)
+                            .toUtf8();
+        }
+        rig.f.server.on("GET", "/support", ScriptedAnswer::json(200, R"({"contacts":[)" + contacts + "]}"));
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(width, 600);
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        shell->selectSection(section);
+        QTRY_VERIFY(visiblePage(rig.window.get()));
+        PageBody *page = visiblePage(rig.window.get());
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+
+        if (focus == QStringLiteral("page")) {
+            QCOMPARE(tabTo(rig.window.get(), [page](QWidget *w) { return w == page; }), page);
+        } else if (focus == QStringLiteral("card")) {
+            QVERIFY(tabTo(rig.window.get(), [page](QWidget *w) { return page->isAncestorOf(w); }));
+        } else if (focus == QStringLiteral("nothing")) {
+            if (QWidget *w = QApplication::focusWidget())
+                w->clearFocus();
+        } else if (focus == QStringLiteral("bottom bar")) {
+            shell->bottomBar()->item(0)->setFocus(Qt::TabFocusReason);
+        } else {
+            shell->openMenuSheet();
+            QTRY_VERIFY(shell->menuSheet());
+            // The sheet's host holds the focus as the sheet opens.
+            const auto inSheet = [sheet = shell->menuSheet()](const QWidget *w) {
+                return w && (w == sheet->parentWidget() || sheet->isAncestorOf(w));
+            };
+            QVERIFY(inSheet(QApplication::focusWidget()));
+        }
+        const auto press = [&rig](Qt::Key key) {
+            QWidget *to = QApplication::focusWidget();
+            QTest::keyClick(to ? to : rig.window.get(), key);
+        };
+
+        const int start = bar->value();
+        press(Qt::Key_PageDown);
+        if (!moves) {
+            press(Qt::Key_End);
+            QCOMPARE(bar->value(), start);
+            return;
+        }
+        QVERIFY(bar->value() > start);
+        press(Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        press(Qt::Key_PageUp);
+        QVERIFY(bar->value() < bar->maximum());
+        press(Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        if (!arrows)
+            return;
+        press(Qt::Key_Down);
+        QVERIFY(bar->value() > 0);
+        press(Qt::Key_Up);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The page is a stop of its own exactly while it can scroll and holds none.
+    void aPageIsAStopWhileItScrollsAndHoldsNone()
+    {
+        ShellRig rig;
+        rig.f.server.on("GET", "/announcements", ScriptedAnswer::json(200, announcementsAnswer(20)));
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(1280, 600);
+        shell->selectSection(indexOf(PanelSection::announcements));
+        QTRY_VERIFY(visiblePage(rig.window.get()));
+        PageBody *page = visiblePage(rig.window.get());
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(page->focusPolicy(), Qt::StrongFocus);
+
+        // Tall enough for the whole list: nothing to scroll, no stop.
+        rig.resize(1280, 4000);
+        QTRY_COMPARE(page->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(page->focusPolicy(), Qt::NoFocus);
+        rig.resize(1280, 600);
+        QTRY_COMPARE(page->focusPolicy(), Qt::StrongFocus);
+
+        // A stop of its own comes in: the page stops being one.
+        auto *field = new QLineEdit;
+        page->addChild(field);
+        QTRY_COMPARE(page->focusPolicy(), Qt::NoFocus);
+        page->discardChild(field);
+        QTRY_COMPARE(page->focusPolicy(), Qt::StrongFocus);
     }
 
     void railEntriesAreAnnouncedAsSelectableButtons()
@@ -828,6 +1027,35 @@ private slots:
         QAccessibleInterface *other = QAccessible::queryAccessibleInterface(shell->sideRail()->item(1));
         QVERIFY(!other->state().checked);
         QCOMPARE(shell->sideRail()->nameLabel()->text(), QStringLiteral("سارا محمدی"));
+    }
+
+    // A profile whose name and phone are a megabyte each: the rail and the
+    // menu sheet show them cut and the shell keeps answering.
+    void hugeProfileTextsKeepTheShellAnswering()
+    {
+        ShellRig rig;
+        const QString huge = testsupport::hugeWords();
+        const QJsonObject profile{{QStringLiteral("firstName"), huge}, {QStringLiteral("lastName"), huge},
+                                  {QStringLiteral("phone"), huge}, {QStringLiteral("profileComplete"), true}};
+        rig.f.server.on("GET", "/profile", ScriptedAnswer::json(200, QJsonDocument(profile).toJson()));
+        QTRY_VERIFY(rig.signedIn());
+        // The rig's first read may have gone out before the huge answer was set.
+        testsupport::await(rig.auth->refreshProfile());
+        QCOMPARE(rig.auth->profile()->phone, std::optional<QString>(huge));
+
+        testsupport::StallWatch watch;
+        HomeShell *shell = rig.open(1280);
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        rig.window->grab();
+        QVERIFY(shell->sideRail()->nameLabel()->text().size() <= kShownLineChars);
+        rig.resize(420);
+        shell->openMenuSheet();
+        QTRY_VERIFY(shell->menuSheet());
+        QCOMPARE_LT(watch.longestMsOnceShown(*rig.window), testsupport::StallWatch::kAnswerWithinMs);
+
+        ShellMenuSheet *sheet = shell->menuSheet();
+        QCOMPARE(sheet->nameLabel()->text(), shownLine(huge + QLatin1Char(' ') + huge));
+        QCOMPARE(sheet->phoneLabel()->text(), QStringLiteral("\u2066") + shownLine(huge) + QStringLiteral("\u2069"));
     }
 
     void screens_data()

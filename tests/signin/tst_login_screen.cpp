@@ -8,10 +8,13 @@
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/huge_texts.h"
 #include "tests/support/screens.h"
+#include "tests/support/stall_watch.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/ui/focus_walk.h"
 
@@ -19,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
@@ -222,6 +228,7 @@ private slots:
     void textButtonsAnswerTheKeys();
     void everyTabStopShowsItsRing_data();
     void everyTabStopShowsItsRing();
+    void backtabGoesRoundTheDialogWithoutItsHost();
     void passwordOfBlanksSignsIn();
     void deviceDialogRows_data();
     void deviceDialogRows();
@@ -235,6 +242,9 @@ private slots:
     void sessionMessageUpdatesInPlace();
     void screenGoneDuringRequest();
     void themeSwitchRecoloursInPlace();
+    void hugeErrorTextKeepsTheScreenAnswering_data();
+    void hugeErrorTextKeepsTheScreenAnswering();
+    void hugeDeviceTextsKeepTheDialogAnswering();
     void renderScreens();
 };
 
@@ -702,37 +712,32 @@ struct WalkCase
     const char *name;
     std::function<bool(Fixture &)> reach;
     QStringList stops;
-    QList<focuswalk::KnownFault> known;
 };
 
 const QList<WalkCase> &walkCases()
 {
-    using focuswalk::kModalHostStop;
-    using focuswalk::kPrimaryButtonRing;
     static const QList<WalkCase> cases{
-        {"phone step", [](Fixture &) { return true; }, {"phoneSubmit", "modeToggle", "phoneField"},
-         {{"phoneSubmit", kPrimaryButtonRing}}},
+        {"phone step", [](Fixture &) { return true; }, {"phoneSubmit", "modeToggle", "phoneField"}},
         {"password mode",
          [](Fixture &f) {
              f.click("modeToggle");
              f.phoneField()->setFocus(Qt::OtherFocusReason);
              return f.screen->passwordMode();
          },
-         {"passwordField", "phoneSubmit", "modeToggle", "phoneField"},
-         {{"phoneSubmit", kPrimaryButtonRing}}},
+         {"passwordField", "phoneSubmit", "modeToggle", "phoneField"}},
         {"code step, counting down", [](Fixture &f) { return f.reachCodeStep(); },
-         {"changePhone", "codeSubmit", "codeField"}, {{"codeSubmit", kPrimaryButtonRing}}},
+         {"changePhone", "codeSubmit", "codeField"}},
         {"code step, resend ready", [](Fixture &f) { return f.reachCodeStep(0); },
-         {"changePhone", "codeSubmit", "resendButton", "codeField"}, {{"codeSubmit", kPrimaryButtonRing}}},
+         {"changePhone", "codeSubmit", "resendButton", "codeField"}},
         {"VPN notice",
          [](Fixture &f) {
              *f.vpnOn = true;
              return QTest::qWaitFor([&f] { return f.screen->vpnOn(); }, kWaitMs);
          },
-         {"vpnRecheck"}, {{"vpnRecheck", kPrimaryButtonRing}}},
+         {"vpnRecheck"}},
+        // The dialog's host holds the focus as it opens, and is no stop of the cycle.
         {"device-limit dialog", [](Fixture &f) { return f.openDeviceDialog(kTwoDevices) != nullptr; },
-         {"freeDevice", "freeDevice", "cancelButton", "QWidget in modalLayer"},
-         {{"QWidget in modalLayer", kModalHostStop}}},
+         {"freeDevice", "freeDevice", "cancelButton"}},
     };
     return cases;
 }
@@ -757,7 +762,30 @@ void TestLoginScreen::everyTabStopShowsItsRing()
 
     const QList<focuswalk::TabStop> stops = focuswalk::walkTabChain(f.layers.get());
     QCOMPARE(focuswalk::names(stops), c.stops);
-    focuswalk::verifyRings(stops, c.known);
+    focuswalk::verifyRings(stops);
+}
+
+// Shift+Tab from the host that holds the focus as the dialog opens: the
+// dialog's stops backwards, round and round, and never the host again.
+void TestLoginScreen::backtabGoesRoundTheDialogWithoutItsHost()
+{
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(QTest::qWaitForWindowActive(f.layers.get()));
+    DeviceLimitDialog *dialog = f.openDeviceDialog(kTwoDevices);
+    QVERIFY(dialog);
+    QWidget *host = QApplication::focusWidget();
+    QVERIFY(host && host->isAncestorOf(dialog));
+
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now && now != host);
+        QVERIFY(dialog->isAncestorOf(now));
+        seen << focuswalk::stopName(now);
+    }
+    QCOMPARE(seen, QStringList({"cancelButton", "freeDevice", "freeDevice", "cancelButton", "freeDevice", "freeDevice"}));
 }
 
 void TestLoginScreen::passwordOfBlanksSignsIn()
@@ -1019,6 +1047,69 @@ void TestLoginScreen::themeSwitchRecoloursInPlace()
 }
 
 // Not a check: writes every state of the screen to build/screens for a person to look at.
+void TestLoginScreen::hugeErrorTextKeepsTheScreenAnswering_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("request-code") << QStringLiteral("/auth/request-code");
+    QTest::newRow("verify-code") << QStringLiteral("/auth/verify-code");
+}
+
+// A 4xx whose error text is 14 MB: the snack shows the start of it and the
+// screen keeps answering.
+void TestLoginScreen::hugeErrorTextKeepsTheScreenAnswering()
+{
+    QFETCH(QString, path);
+    const QString huge = testsupport::hugeWords().repeated(14);
+    Fixture f;
+    QVERIFY(f.start());
+    const bool codeStep = path == QLatin1String("/auth/verify-code");
+    if (codeStep)
+        QVERIFY(f.reachCodeStep());
+    f.server.on("POST", path, ScriptedAnswer::error(400, huge));
+
+    testsupport::StallWatch watch;
+    if (codeStep) {
+        f.codeField()->setFocus();
+        QTest::keyClicks(f.codeField(), QStringLiteral("12345"));
+    } else {
+        f.typePhone(kPhone);
+        f.click("phoneSubmit");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.snackText(), shownLine(huge), kWaitMs);
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.layers), testsupport::StallWatch::kAnswerWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.screen->busy(), kWaitMs);
+}
+
+// Device labels and ids of a megabyte: the rows show the labels cut, a free
+// sends the whole id back, and its huge error is cut in the snack.
+void TestLoginScreen::hugeDeviceTextsKeepTheDialogAnswering()
+{
+    // Under the test panel's bound for a request body.
+    const QString id = QStringLiteral("dev-") + testsupport::hugeWord().left(200 * 1024);
+    const QJsonArray devices{
+        QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("label"), testsupport::hugeWords()}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("dev-2")},
+                    {QStringLiteral("label"), testsupport::hugeWord()}}};
+    const QJsonObject answer{{QStringLiteral("needDeviceSlot"), true},
+                             {QStringLiteral("pendingToken"), QStringLiteral("pend-1")},
+                             {QStringLiteral("devices"), devices}};
+    Fixture f;
+    QVERIFY(f.start());
+    f.server.on("POST", "/auth/free-device", ScriptedAnswer::error(409, testsupport::hugeWords()));
+
+    testsupport::StallWatch watch;
+    QPointer<DeviceLimitDialog> dialog = f.openDeviceDialog(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    QVERIFY(dialog);
+    QCOMPARE(f.dialogTexts("deviceLabel"),
+             (QList<QString>{shownLine(testsupport::hugeWords()), shownLine(testsupport::hugeWord())}));
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.layers), testsupport::StallWatch::kAnswerWithinMs);
+
+    QTest::mouseClick(dialog->findChildren<PanelButton *>(QStringLiteral("freeDevice")).at(0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.snackText(), shownLine(testsupport::hugeWords()), kWaitMs);
+    QCOMPARE(f.server.lastRequest().jsonBody().value(QLatin1String("deviceId")).toString(), id);
+    QCOMPARE_LT(watch.longestMsOnceShown(*f.layers), testsupport::StallWatch::kAnswerWithinMs);
+}
+
 void TestLoginScreen::renderScreens()
 {
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {

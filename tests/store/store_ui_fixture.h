@@ -60,16 +60,25 @@ template<typename T>
 std::shared_ptr<Started<T>> start(QCoro::Task<T> task)
 {
     auto started = std::make_shared<Started<T>>();
-    auto run = [](std::shared_ptr<Started<T>> into, QCoro::Task<T> task) -> QCoro::Task<> {
+    // Weak: the record owns the runner, whose frame would otherwise own the
+    // record back and leave both behind.
+    auto run = [](std::weak_ptr<Started<T>> into, QCoro::Task<T> task) -> QCoro::Task<> {
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+        std::exception_ptr error;
         try {
             if constexpr (std::is_void_v<T>)
                 co_await std::move(task);
             else
-                into->value.emplace(co_await std::move(task));
+                value.emplace(co_await std::move(task));
         } catch (...) {
-            into->error = std::current_exception();
+            error = std::current_exception();
         }
-        into->done = true;
+        if (const auto record = into.lock()) {
+            if constexpr (!std::is_void_v<T>)
+                record->value = std::move(value);
+            record->error = error;
+            record->done = true;
+        }
     };
     started->runner = run(started, std::move(task));
     return started;

@@ -419,6 +419,11 @@ void TestCheckoutFlow::answerIsHandled()
     QCOMPARE(f.launched.size(), launches);
     QCOMPARE(f.flow->pollGeneration(), polls);
     QCOMPARE(never.waiting, polls);
+    // The page goes, then the gate lets the poll look: it ends there instead
+    // of outliving the test.
+    f.layers.reset();
+    never.open();
+    QTRY_COMPARE(never.waiting, 0);
 }
 
 void TestCheckoutFlow::failuresAreTold_data()

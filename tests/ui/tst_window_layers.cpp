@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tarovel;
 
 namespace {
@@ -269,6 +271,20 @@ private Q_SLOTS:
         auto task = w.layers->result(second);
         QTimer::singleShot(0, w.layers, [&] { w.layers->pop(QStringLiteral("done")); });
         QCOMPARE(testsupport::await(std::move(task)).toString(), QStringLiteral("done"));
+    }
+
+    // The layers going end the wait for their routes with no result, even when
+    // the deferred deletes are sent before the event loop turns again, as
+    // QTest does after each test function.
+    void layersGoneEndTheWaitForARoute()
+    {
+        auto w = std::make_unique<Window>();
+        auto *second = new QWidget;
+        w->layers->pushPage(second);
+        QCoro::Task<QVariant> task = w->layers->result(second);
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!testsupport::await(std::move(task), 10000).isValid());
     }
 
     void titleBarStaysClickableAboveABarrier()
