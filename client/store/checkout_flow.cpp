@@ -243,6 +243,8 @@ void CheckoutFlow::showInfo(const QString &message)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     dialog->setPreferredWidth(widest + st::actionsGap);
     pushDialog(m_page, dialog);
+    // Its one button holds the focus, so Enter and Space close it as Escape does.
+    ok->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<std::optional<PayMethod>> CheckoutFlow::showPayMethodSheet(qint64 amount, qint64 balance, QString title)

@@ -15,6 +15,7 @@
 #include "tests/support/gate.h"
 #include "tests/support/screens.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QTest>
 
@@ -134,6 +135,8 @@ private slots:
     void busyRefusesSecondPurchase();
     void pageGoneMidPurchaseClosesLoaderOnce();
     void paymentDoneBumpsWithoutPage();
+    void infoClosesFromTheKeyboard_data();
+    void infoClosesFromTheKeyboard();
 
     void pollWaitsThenSlowsAndEndsSilently();
     void pollSettles_data();
@@ -566,6 +569,27 @@ void TestCheckoutFlow::paymentDoneBumpsWithoutPage()
     QVERIFY(!f.topModal());
     flow->showInfo(QStringLiteral("x"));
     QVERIFY(!f.topModal());
+}
+
+void TestCheckoutFlow::infoClosesFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void TestCheckoutFlow::infoClosesFromTheKeyboard()
+{
+    QFETCH(int, key);
+    Fixture f;
+    f.flow->showInfo(QStringLiteral("x"));
+    QTRY_VERIFY(f.dialog(QStringLiteral("checkoutInfo")));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key(key));
+    QTRY_VERIFY(!f.dialog(QStringLiteral("checkoutInfo")));
 }
 
 void TestCheckoutFlow::pollWaitsThenSlowsAndEndsSilently()
