@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -187,6 +188,12 @@ ReviewDialog::ReviewDialog(const Product &product, const ReviewDraft &draft, QWi
     m_comment->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_comment->setTabChangesFocus(true);
     m_comment->document()->setDocumentMargin(0);
+    // The edit does not take the page's direction: without this a Persian
+    // comment starts at the left edge.
+    QTextOption rightToLeft = m_comment->document()->defaultTextOption();
+    rightToLeft.setTextDirection(Qt::RightToLeft);
+    rightToLeft.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    m_comment->document()->setDefaultTextOption(rightToLeft);
     m_comment->setPlainText(firstUserCharacters(draft.comment, kMaxCommentCharacters));
     const QFontMetrics metrics(m_comment->font());
     m_comment->setFixedHeight(metrics.lineSpacing() * st::commentLines + 2 * m_comment->frameWidth() + 2);
