@@ -1,5 +1,6 @@
 #include "checkout_flow.h"
 
+#include "preorder_notice.h"
 #include "purchases_service.h"
 #include "store_dialog.h"
 #include "wallet_service.h"
@@ -55,11 +56,6 @@ const QString kPreorder = QStringLiteral("پیش\u200cخرید");
 const QString kSoon = QStringLiteral("بزودی");
 const QString kWaiting = QStringLiteral("در انتظار");
 const QString kPartsSeparator = QStringLiteral(" · ");
-const QString kPreorderText =
-    QStringLiteral(" پیش\u200cخرید است. پس از پرداخت، اکانت بلافاصله تحویل داده نمی\u200cشود؛ ابتدا اکانت توسط ما "
-                   "تست و تایید می\u200cشود و سپس به شما اختصاص می\u200cیابد. ");
-const QString kPreorderBold = QStringLiteral(" اشتراک از لحظه\u200cی تخصیص شروع می\u200cشود");
-const QString kPreorderTail = QStringLiteral("، نه از لحظه\u200cی پرداخت.");
 const QString kContinuePreorder = QStringLiteral("ادامه پیش\u200cخرید");
 const QString kBuy = QStringLiteral("خرید");
 const QString kRenew = QStringLiteral("تمدید ");
@@ -370,8 +366,7 @@ QCoro::Task<bool> CheckoutFlow::confirmPreorder(ProductTier tier)
     dialog->setObjectName(QStringLiteral("preorderDialog"));
     auto *notice = new NoticeBox(Tone::info);
     notice->setObjectName(QStringLiteral("preorderNotice"));
-    notice->setText(shownLine(tier.title) + kPreorderText, formatDays(tier.durationDays) + kPreorderBold,
-                    kPreorderTail);
+    setPreorderNotice(*notice, shownLine(tier.title), tier.durationDays);
     dialog->column()->addWidget(notice);
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);

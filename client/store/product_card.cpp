@@ -1,4 +1,5 @@
 #include "product_card.h"
+#include "preorder_notice.h"
 
 #include "client/core/persian_format.h"
 #include "client/ui/app_palette.h"
@@ -49,11 +50,7 @@ const QString kManage = QStringLiteral("مدیریت");
 const QString kUntilPresaleEnd = QStringLiteral("تا پایان پیش\u200cفروش");
 const QString kDaysAnd = QStringLiteral(" روز و ");
 const QString kReviewTooltip = QStringLiteral("ثبت نظر و امتیاز");
-const QString kPreorderNotice =
-    QStringLiteral("این محصول پیش\u200cخرید است. پس از پرداخت، اکانت بلافاصله تحویل داده نمی\u200cشود؛ ابتدا اکانت "
-                   "توسط ما تست و تایید می\u200cشود و سپس به شما اختصاص می\u200cیابد. ");
-const QString kPreorderBold = QStringLiteral(" اشتراک از لحظه\u200cی تخصیص شروع می\u200cشود");
-const QString kPreorderTail = QStringLiteral("، نه از لحظه\u200cی پرداخت.");
+const QString kThisProduct = QStringLiteral("این محصول");
 const QString kQueueText = QStringLiteral("پرداخت شما ثبت شد و در صف انتظار هستید. به\u200cمحض آزاد شدن ظرفیت، اکانت "
                                           "تخصیص داده می\u200cشود و ");
 const QString kQueueBold = QStringLiteral("زمان اشتراک از همان لحظه شروع می\u200cشود");
@@ -469,7 +466,7 @@ void ProductCard::rebuild()
     if (product.preorder && !m_inputs.waiting && !tiers) {
         auto *notice = new NoticeBox(Tone::info);
         notice->setObjectName(QStringLiteral("preorderNotice"));
-        notice->setText(kPreorderNotice, formatDays(product.durationDays) + kPreorderBold, kPreorderTail);
+        setPreorderNotice(*notice, kThisProduct, product.durationDays);
         column->addWidget(notice);
     }
 
