@@ -9,6 +9,7 @@
 #include "update_prompt.h"
 #include "window_chrome.h"
 
+#include "client/core/app_lifecycle.h"
 #include "client/core/auth_controller.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
@@ -22,7 +23,6 @@
 #include "client/workspace/workspace_controller.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QStackedWidget>
@@ -129,7 +129,7 @@ void HomeShell::start()
     startDetached(refreshBadges(), lcShell, "refreshing the badges");
     m_inboxLink = connect(&m_services.inbox, &InboxCounts::changed, this, &HomeShell::onShellStateChanged);
     m_tickLink = connect(&m_services.tick, &RefreshTick::changed, this, &HomeShell::startRefreshInboxCounts);
-    m_lifecycleLink = connect(qApp, &QGuiApplication::applicationStateChanged, this, &HomeShell::onAppStateChanged);
+    m_lifecycleLink = connect(&appLifecycle(), &AppLifecycle::stateChanged, this, &HomeShell::onAppStateChanged);
     m_proxyLink = connect(&m_services.proxy, &ShellProxy::changed, this, &HomeShell::onShellStateChanged);
     m_workspaceLink = connect(&m_services.workspace, &WorkspaceController::changed, this, &HomeShell::onShellStateChanged);
 

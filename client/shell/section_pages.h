@@ -17,7 +17,7 @@ struct SectionPageArgs
     std::function<void()> onOpenOrganisation;    // my subscriptions: go to the organisation section
     std::function<void()> onOpenMySubscriptions; // products: select the my-subscriptions section
     std::function<void()> onRead;                // announcements: the shown ones were marked read
-    int initialAmount = 0;                       // wallet: nothing to prefill
+    qint64 initialAmount = 0;                    // wallet, in toman: 0 prefills nothing
 };
 
 using SectionPageBuilder = std::function<QWidget *(const SectionPageArgs &args, QWidget *parent)>;
