@@ -96,6 +96,8 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
         {QLatin1String(kDeviceSlotsFullPhone),
          QStringLiteral("device slots full: free one of two devices (one never seen) to sign in")},
         {QLatin1String(kRateLimitedPhone), QStringLiteral("request-code answers 429 with the server's error text")},
+        {QLatin1String(SampleStore::kGiftReceiverPhone),
+         QStringLiteral("a ChatGPT Plus subscription to claim gifts into; a wallet without top-up limits or club")},
         {QStringLiteral("any other"), QStringLiteral("new account: profile incomplete until it is completed")},
     };
 }
@@ -103,12 +105,18 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
 SamplePanel::SamplePanel(QObject *parent)
     : QObject(parent)
     , m_server(new TestPanelServer(this))
-    , m_store(std::make_unique<SampleStore>(*m_server, [this](const RecordedRequest &request) {
-        return sessionPhone(request);
-    }))
+    , m_store(std::make_unique<SampleStore>(
+          *m_server, [this](const RecordedRequest &request) { return sessionPhone(request); },
+          [this](const QString &phone) {
+              const Profile found = m_profiles.value(phone);
+              return (found.firstName + u' ' + found.lastName).trimmed();
+          }))
 {
     seedCompleteProfile(QLatin1String(kCompletePhone), QStringLiteral("سارا"), QStringLiteral("محمدی"),
                         QStringLiteral("@sara"), QDateTime(QDate(2023, 11, 2), QTime(6, 15), Qt::UTC), 3, 2740000);
+    seedCompleteProfile(QLatin1String(SampleStore::kGiftReceiverPhone), QStringLiteral("نگار"),
+                        QStringLiteral("احمدی"), QStringLiteral("@negar"),
+                        QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC), 1, 890000);
     seedCompleteProfile(QLatin1String(kSeededPhone), QStringLiteral("علی"), QStringLiteral("رضایی"),
                         QStringLiteral("@ali_rezaei"), QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC), 3,
                         1250000);
@@ -424,9 +432,10 @@ ScriptedAnswer SamplePanel::inbox(const RecordedRequest &request)
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
         return invalidSession();
-    // The complete account has a gift and two invitations waiting.
+    // The complete account has two invitations waiting; gifts are the store's.
     const bool seeded = phone == QLatin1String(kCompletePhone);
-    return okJson(QJsonObject{{QStringLiteral("gifts"), seeded ? 1 : 0}, {QStringLiteral("invites"), seeded ? 2 : 0}});
+    return okJson(QJsonObject{{QStringLiteral("gifts"), m_store->waitingGifts(phone)},
+                              {QStringLiteral("invites"), seeded ? 2 : 0}});
 }
 
 QStringList SamplePanel::sampleProxyIds()

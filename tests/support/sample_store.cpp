@@ -3,6 +3,7 @@
 #include "tests/support/panel_json.h"
 #include "tests/support/test_panel_server.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -173,14 +174,17 @@ ScriptedAnswer htmlPage(int status, const QString &title, const QString &body)
 
 } // namespace
 
-SampleStore::SampleStore(TestPanelServer &server, PhoneOf phoneOf)
+SampleStore::SampleStore(TestPanelServer &server, PhoneOf phoneOf, NameOf nameOf)
     : m_server(server)
     , m_phoneOf(std::move(phoneOf))
+    , m_nameOf(std::move(nameOf))
     // Whole seconds, as the answers write their times.
     , m_startedAt(QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC))
 {
     setPresaleMinutes(kDefaultPresaleMinutes);
     seedStoreAccount();
+    seedReceiverAccount();
+    seedGifts();
 }
 
 void SampleStore::setPresaleMinutes(int minutes)
@@ -212,6 +216,10 @@ void SampleStore::installRoutes()
     route("GET", QStringLiteral("/reviews/mine/all"), &SampleStore::reviewedProducts);
     route("GET", QStringLiteral("/reviews/mine"), &SampleStore::myReview);
     route("POST", QStringLiteral("/reviews"), &SampleStore::submitReview);
+    route("POST", QStringLiteral("/wallet/topup"), &SampleStore::topUp);
+    route("GET", QStringLiteral("/payments"), &SampleStore::payments);
+    route("GET", QStringLiteral("/gifts"), &SampleStore::gifts);
+    route("POST", QStringLiteral("/gifts"), &SampleStore::giftAction);
     // Outside the API, as a gateway's own site would be; the browser has no token.
     route("GET", QStringLiteral("/gateway/*"), &SampleStore::gateway);
 }
@@ -448,8 +456,30 @@ void SampleStore::settle(const QString &phone, Order &order, const QString &stat
         return;
     Account &owner = account(phone);
     order.status = status;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool paid = status == kPaid || status == kRefunded;
+    addPayment(owner, order.productName, order.amount, kGateway, paid ? QStringLiteral("success") : status,
+               paid ? std::optional<QString>(QStringLiteral("GW") + QString::number(700000000 + m_nextId++))
+                    : std::nullopt,
+               now);
     if (status == kPaid) {
-        markPaid(owner, order, QDateTime::currentDateTimeUtc());
+        if (order.kind == OrderKind::topup) {
+            order.paidAt = now;
+            addTransaction(owner, order.amount, QStringLiteral("topup"), QStringLiteral("شارژ کیف پول"),
+                           QStringLiteral("درگاه پرداخت"));
+            return;
+        }
+        if (order.kind == OrderKind::gift) {
+            order.paidAt = now;
+            // Only now does the receiver see it, and the giver's history list it.
+            if (Gift *gift = findGift(order.giftId)) {
+                gift->status = QStringLiteral("sent");
+                gift->sentAt = now;
+                gift->claimBy = now.addDays(7);
+            }
+        } else {
+            markPaid(owner, order, now);
+        }
         // The club gives back part of every gateway payment.
         const qint64 cashback = order.amount * kCashbackPercent / 100;
         if (cashback > 0)
@@ -460,6 +490,52 @@ void SampleStore::settle(const QString &phone, Order &order, const QString &stat
             addTransaction(owner, order.amount, QStringLiteral("refund"),
                            QStringLiteral("بازگشت وجه ") + order.productName);
     }
+}
+
+void SampleStore::addPayment(Account &account, const QString &productName, qint64 amount, const QString &method,
+                             const QString &status, const std::optional<QString> &ref, const QDateTime &at)
+{
+    account.payments.prepend(QJsonObject{{QStringLiteral("id"), nextId("pay-")},
+                                         {QStringLiteral("productName"), productName},
+                                         {QStringLiteral("amount"), amount},
+                                         {QStringLiteral("method"), method},
+                                         {QStringLiteral("status"), status},
+                                         {QStringLiteral("ref"), orNull(ref)},
+                                         {QStringLiteral("createdAt"), isoUtc(at)}});
+}
+
+ScriptedAnswer SampleStore::topUp(const RecordedRequest &request)
+{
+    const QString phone = m_phoneOf(request);
+    if (phone.isEmpty())
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
+    const QJsonValue amountValue = body ? body->value(QStringLiteral("amount")) : QJsonValue();
+    if (!amountValue.isDouble() || amountValue.toDouble() != double(amountValue.toInteger()))
+        return badRequest();
+    const qint64 amount = amountValue.toInteger();
+    Account &owner = account(phone);
+    if (owner.walletLimits && amount < kTopupMin)
+        return ScriptedAnswer::error(422, QStringLiteral("حداقل مبلغ شارژ ") + persianAmount(kTopupMin) + u'.');
+    if (owner.walletLimits && amount > kTopupMax)
+        return ScriptedAnswer::error(422, QStringLiteral("حداکثر مبلغ شارژ ") + persianAmount(kTopupMax) + u'.');
+    if (amount < 1)
+        return ScriptedAnswer::error(422, QStringLiteral("مبلغ نامعتبر است."));
+    Order order = pendingOrder(QString(), QStringLiteral("شارژ کیف پول"), amount);
+    order.kind = OrderKind::topup;
+    const Order &placed = addOrder(owner, phone, order);
+    return okJson(QJsonObject{{QStringLiteral("paymentUrl"), paymentUrl(placed.id).toString()}});
+}
+
+ScriptedAnswer SampleStore::payments(const RecordedRequest &request)
+{
+    const QString phone = m_phoneOf(request);
+    if (phone.isEmpty())
+        return invalidSession();
+    QJsonArray items;
+    for (const QJsonObject &payment : account(phone).payments)
+        items.append(payment);
+    return okJson(items);
 }
 
 bool SampleStore::owns(const Account &account, const QString &productId) const
@@ -528,13 +604,14 @@ ScriptedAnswer SampleStore::wallet(const RecordedRequest &request)
     QJsonArray transactions;
     for (const QJsonObject &entry : owner.transactions)
         transactions.append(entry);
-    return okJson(QJsonObject{
-        {QStringLiteral("balance"), owner.balance},
-        {QStringLiteral("transactions"), transactions},
-        {QStringLiteral("topup"), QJsonObject{{QStringLiteral("min"), kTopupMin}, {QStringLiteral("max"), kTopupMax}}},
-        {QStringLiteral("club"), QJsonObject{{QStringLiteral("cashbackPercent"), double(kCashbackPercent)},
-                                             {QStringLiteral("referralPercent"), kReferralPercent}}},
-    });
+    QJsonObject answer{{QStringLiteral("balance"), owner.balance}, {QStringLiteral("transactions"), transactions}};
+    if (owner.walletLimits) {
+        answer.insert(QStringLiteral("topup"),
+                      QJsonObject{{QStringLiteral("min"), kTopupMin}, {QStringLiteral("max"), kTopupMax}});
+        answer.insert(QStringLiteral("club"), QJsonObject{{QStringLiteral("cashbackPercent"), double(kCashbackPercent)},
+                                                          {QStringLiteral("referralPercent"), kReferralPercent}});
+    }
+    return okJson(answer);
 }
 
 ScriptedAnswer SampleStore::checkout(const RecordedRequest &request)
@@ -563,8 +640,11 @@ ScriptedAnswer SampleStore::checkout(const RecordedRequest &request)
 
     // Paid from the wallet, or free: complete at once.
     if (byWallet || chosen->price == 0) {
-        if (chosen->price > 0)
+        if (chosen->price > 0) {
             addTransaction(owner, -chosen->price, QStringLiteral("purchase"), QStringLiteral("خرید ") + chosen->name);
+            addPayment(owner, chosen->name, chosen->price, kWallet, QStringLiteral("success"), std::nullopt,
+                       placed.createdAt);
+        }
         markPaid(owner, placed, placed.createdAt);
         return okJson(QJsonObject{{QStringLiteral("activated"), true},
                                   {QStringLiteral("orderId"), placed.id},
@@ -612,8 +692,11 @@ ScriptedAnswer SampleStore::renew(const RecordedRequest &request)
     Order &placed = addOrder(owner, phone, order);
 
     if (method == kWallet || s.renewPrice == 0) {
-        if (s.renewPrice > 0)
+        if (s.renewPrice > 0) {
             addTransaction(owner, -s.renewPrice, QStringLiteral("renewal"), placed.productName);
+            addPayment(owner, placed.productName, s.renewPrice, kWallet, QStringLiteral("success"), std::nullopt,
+                       placed.createdAt);
+        }
         markPaid(owner, placed, placed.createdAt);
         return okJson(QJsonObject{{QStringLiteral("activated"), true}, {QStringLiteral("orderId"), placed.id}});
     }
@@ -629,6 +712,9 @@ ScriptedAnswer SampleStore::orders(const RecordedRequest &request)
     const QString id = request.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     QJsonArray items;
     for (const Order &order : account(phone).orders) {
+        // A top-up buys nothing, so it is no invoice.
+        if (order.kind == OrderKind::topup)
+            continue;
         if (!filtered || order.id == id)
             items.append(orderJson(order));
     }
@@ -855,6 +941,398 @@ void SampleStore::seedStoreAccount()
     open.plan = planFor(QLatin1String(kChatGpt), 1, unused).value();
 
     store.reviews.insert(QLatin1String(kClaude), Review{4, QStringLiteral("برای برنامه\u200cنویسی عالی است.")});
+
+    // Payments, oldest first: every method and status, and the odd shapes a
+    // panel sends (no method or status, no product name, a blank or padded ref).
+    const auto payment = [this, &store, &now](QJsonObject entry, int daysAgo) {
+        entry.insert(QStringLiteral("id"), nextId("pay-"));
+        entry.insert(QStringLiteral("createdAt"), isoUtc(now.addDays(-daysAgo)));
+        store.payments.prepend(entry);
+    };
+    payment({{QStringLiteral("productName"), QStringLiteral("ChatGPT Plus")}, {QStringLiteral("amount"), 890000},
+             {QStringLiteral("method"), kGateway}, {QStringLiteral("status"), QStringLiteral("success")},
+             {QStringLiteral("ref"), QStringLiteral("  73920418  ")}},
+            40);
+    payment({{QStringLiteral("productName"), QStringLiteral("Perplexity Pro")}, {QStringLiteral("amount"), 450000},
+             {QStringLiteral("method"), kGateway}, {QStringLiteral("status"), kFailed},
+             {QStringLiteral("ref"), QStringLiteral("   ")}},
+            15);
+    payment({{QStringLiteral("productName"), QStringLiteral("Midjourney")}, {QStringLiteral("amount"), 1350000},
+             {QStringLiteral("method"), QStringLiteral("card")}, {QStringLiteral("status"), kRefunded},
+             {QStringLiteral("ref"), QStringLiteral("RF-55120")}},
+            12);
+    payment({{QStringLiteral("productName"), QStringLiteral("واریز دستی پشتیبانی")}, {QStringLiteral("amount"), 301500},
+             {QStringLiteral("method"), QStringLiteral("manual")}, {QStringLiteral("status"), QStringLiteral("success")}},
+            30);
+    payment({{QStringLiteral("productName"), QStringLiteral("Claude Pro")}, {QStringLiteral("amount"), 950000},
+             {QStringLiteral("ref"), QStringLiteral("GW700001845")}},
+            8);
+    payment({{QStringLiteral("amount"), 890000}, {QStringLiteral("method"), kWallet},
+             {QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("ref"), QJsonValue::Null}},
+            3);
+    std::stable_sort(store.payments.begin(), store.payments.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("createdAt")).toString() > b.value(QStringLiteral("createdAt")).toString();
+    });
+}
+
+void SampleStore::seedReceiverAccount()
+{
+    Account &receiver = account(QLatin1String(kGiftReceiverPhone));
+    receiver.walletLimits = false;
+    Subscription s;
+    s.id = nextId("s-");
+    s.productId = QLatin1String(kChatGpt);
+    s.planName = QStringLiteral("یک ماهه");
+    s.isActive = true;
+    s.status = QStringLiteral("active");
+    s.expiresAt = m_startedAt.addDays(12);
+    s.renewPrice = 890000;
+    s.workspace = workspaceFor(s.id, QStringLiteral("chatgpt"));
+    receiver.subscriptions.append(s);
+    addTransaction(receiver, 120000, QStringLiteral("topup"), QStringLiteral("شارژ کیف پول"));
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+
+struct GiftPlanEntry
+{
+    const char *id;
+    const char *productOrTierId;
+    int planIndex;
+};
+
+// What can be given: a package or a tier of the catalogue each.
+constexpr GiftPlanEntry kGiftPlans[] = {
+    {"gp-chatgpt-30", SampleStore::kChatGpt, 0},
+    {"gp-chatgpt-90", SampleStore::kChatGpt, 1},
+    {"gp-claude-pro", SampleStore::kClaudePro, 0},
+    {"gp-claude-max", SampleStore::kClaudeMax, 0},
+    {"gp-perplexity", SampleStore::kPerplexity, 0},
+};
+
+const GiftPlanEntry *giftPlanEntry(const QString &id)
+{
+    for (const GiftPlanEntry &entry : kGiftPlans) {
+        if (id == QLatin1String(entry.id))
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The number as the server keeps it: Persian and Arabic-Indic digits made
+// ASCII, spaces and dashes dropped, "+98" read as "0".
+QString normalisedPhone(const QString &typed)
+{
+    QString phone;
+    for (const QChar c : typed) {
+        const char16_t u = c.unicode();
+        if (u >= u'۰' && u <= u'۹')
+            phone += QChar(u'0' + (u - u'۰'));
+        else if (u >= u'٠' && u <= u'٩')
+            phone += QChar(u'0' + (u - u'٠'));
+        else if (!c.isSpace() && c != u'-')
+            phone += c;
+    }
+    if (phone.startsWith(QStringLiteral("+98")))
+        phone = u'0' + phone.mid(3);
+    return phone;
+}
+
+bool isMobileNumber(const QString &phone)
+{
+    static const QRegularExpression pattern(QStringLiteral("^09[0-9]{9}$"));
+    return pattern.match(phone).hasMatch();
+}
+
+QJsonValue orNullTime(const std::optional<QDateTime> &time)
+{
+    return time ? QJsonValue(isoUtc(*time)) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+int SampleStore::waitingGifts(const QString &phone) const
+{
+    return int(std::count_if(m_gifts.begin(), m_gifts.end(), [&phone](const Gift &gift) {
+        return gift.receiverPhone == phone && gift.status == u"sent";
+    }));
+}
+
+SampleStore::Gift *SampleStore::findGift(const QString &id)
+{
+    for (Gift &gift : m_gifts) {
+        if (gift.id == id)
+            return &gift;
+    }
+    return nullptr;
+}
+
+QJsonArray SampleStore::giftPlans() const
+{
+    QJsonArray plans;
+    for (const GiftPlanEntry &entry : kGiftPlans) {
+        ScriptedAnswer unused;
+        const std::optional<Plan> chosen = planFor(QLatin1String(entry.productOrTierId), entry.planIndex, unused);
+        const std::optional<QJsonObject> item = chosen ? product(chosen->productId) : std::nullopt;
+        if (!chosen || !item)
+            continue;
+        QString name = chosen->name;
+        if (!chosen->tierId && chosen->planName)
+            name += QStringLiteral(" · ") + *chosen->planName;
+        plans.append(QJsonObject{{QStringLiteral("id"), QLatin1String(entry.id)},
+                                 {QStringLiteral("productName"), name},
+                                 {QStringLiteral("type"), textOf(*item, "slug")},
+                                 {QStringLiteral("icon"), item->value(QStringLiteral("iconSvg"))},
+                                 {QStringLiteral("price"), chosen->price},
+                                 {QStringLiteral("durationDays"), chosen->days},
+                                 {QStringLiteral("preorder"), chosen->preorder}});
+    }
+    return plans;
+}
+
+QJsonObject SampleStore::giftJson(const Gift &gift, bool forReceiver) const
+{
+    const std::optional<QJsonObject> item = product(gift.productId);
+    QJsonObject json{{QStringLiteral("id"), gift.id},
+                     {QStringLiteral("productName"), gift.productName},
+                     {QStringLiteral("type"), gift.type},
+                     {QStringLiteral("icon"), item ? item->value(QStringLiteral("iconSvg")) : QJsonValue()},
+                     {QStringLiteral("durationDays"), gift.durationDays},
+                     {QStringLiteral("amount"), gift.amount},
+                     {QStringLiteral("phone"), gift.phone},
+                     {QStringLiteral("fromName"), gift.fromName},
+                     {QStringLiteral("message"), gift.message},
+                     {QStringLiteral("status"), gift.status},
+                     {QStringLiteral("closeReason"), orNull(gift.closeReason)},
+                     {QStringLiteral("sentAt"), orNullTime(gift.sentAt)},
+                     {QStringLiteral("claimBy"), orNullTime(gift.claimBy)},
+                     {QStringLiteral("claimedAt"), orNullTime(gift.claimedAt)}};
+    if (forReceiver) {
+        const Account receiver = m_accounts.value(gift.receiverPhone);
+        const bool canExtend = std::any_of(receiver.subscriptions.begin(), receiver.subscriptions.end(),
+                                           [&gift](const Subscription &s) {
+                                               return s.productId == gift.productId && s.isActive;
+                                           });
+        json.insert(QStringLiteral("canExtend"), canExtend);
+    }
+    return json;
+}
+
+ScriptedAnswer SampleStore::gifts(const RecordedRequest &request)
+{
+    const QString phone = m_phoneOf(request);
+    if (phone.isEmpty())
+        return invalidSession();
+    QJsonArray received;
+    QJsonArray sent;
+    // Newest first, as a history reads.
+    for (auto it = m_gifts.crbegin(); it != m_gifts.crend(); ++it) {
+        if (it->status == u"awaiting")
+            continue;
+        if (it->receiverPhone == phone)
+            received.append(giftJson(*it, true));
+        if (it->fromPhone == phone)
+            sent.append(giftJson(*it, false));
+    }
+    return okJson(QJsonObject{{QStringLiteral("wallet"), account(phone).balance},
+                              {QStringLiteral("myName"), m_nameOf ? m_nameOf(phone) : QString()},
+                              {QStringLiteral("plans"), giftPlans()},
+                              {QStringLiteral("received"), received},
+                              {QStringLiteral("sent"), sent}});
+}
+
+ScriptedAnswer SampleStore::giftAction(const RecordedRequest &request)
+{
+    const QString phone = m_phoneOf(request);
+    if (phone.isEmpty())
+        return invalidSession();
+    const std::optional<QJsonObject> body = requestBodyObject(request);
+    if (!body)
+        return badRequest();
+    const QString action = body->value(QStringLiteral("action")).toString();
+    if (action == u"buy")
+        return buyGift(phone, *body);
+    if (action == u"cancel")
+        return cancelGift(phone, *body);
+    if (action == u"claim")
+        return claimGift(phone, *body);
+    return badRequest();
+}
+
+ScriptedAnswer SampleStore::buyGift(const QString &phone, const QJsonObject &body)
+{
+    const GiftPlanEntry *entry = giftPlanEntry(body.value(QStringLiteral("planId")).toString());
+    if (!entry)
+        return ScriptedAnswer::error(404, QStringLiteral("این پلن برای هدیه در دسترس نیست."));
+    ScriptedAnswer refusal;
+    const std::optional<Plan> chosen = planFor(QLatin1String(entry->productOrTierId), entry->planIndex, refusal);
+    if (!chosen)
+        return refusal;
+    const QJsonValue price = body.value(QStringLiteral("price"));
+    if (!price.isDouble() || price.toInteger() != chosen->price)
+        return ScriptedAnswer::error(409, QStringLiteral("قیمت این پلن تغییر کرده است. صفحه را تازه کنید."));
+    const QString receiver = normalisedPhone(body.value(QStringLiteral("phone")).toString());
+    if (!isMobileNumber(receiver))
+        return ScriptedAnswer::error(422, QStringLiteral("شمارهٔ موبایل گیرنده معتبر نیست."));
+    if (receiver == phone)
+        return ScriptedAnswer::error(422, QStringLiteral("نمی\u200cتوانید به شمارهٔ خودتان هدیه بدهید."));
+    const QString method = body.value(QStringLiteral("method")).toString();
+    if (method != kWallet && method != kGateway)
+        return ScriptedAnswer::error(400, kBadMethod);
+    Account &giver = account(phone);
+    if (method == kWallet && chosen->price > giver.balance)
+        return ScriptedAnswer::error(402, kShortBalance);
+
+    const std::optional<QJsonObject> item = product(chosen->productId);
+    Gift gift;
+    gift.id = nextId("g-");
+    gift.productId = chosen->productId;
+    gift.productName = chosen->name;
+    gift.type = item ? textOf(*item, "slug") : QString();
+    gift.durationDays = chosen->days;
+    gift.amount = chosen->price;
+    gift.fromPhone = phone;
+    gift.phone = body.value(QStringLiteral("phone")).toString();
+    gift.receiverPhone = receiver;
+    gift.fromName = body.value(QStringLiteral("fromName")).toString().trimmed();
+    gift.message = body.value(QStringLiteral("message")).toString().trimmed();
+    const QString giftName = QStringLiteral("هدیهٔ ") + chosen->name;
+
+    if (method == kWallet) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        gift.status = QStringLiteral("sent");
+        gift.sentAt = now;
+        gift.claimBy = now.addDays(7);
+        m_gifts.append(gift);
+        addTransaction(giver, -chosen->price, QStringLiteral("gift"), giftName, QStringLiteral("برای ") + gift.phone);
+        addPayment(giver, giftName, chosen->price, kWallet, QStringLiteral("success"), std::nullopt, now);
+        return okJson(QJsonObject{{QStringLiteral("giftId"), gift.id}});
+    }
+    // Through the gateway the gift exists for nobody until it is paid.
+    gift.status = QStringLiteral("awaiting");
+    m_gifts.append(gift);
+    Order order = pendingOrder(chosen->productId, giftName, chosen->price);
+    order.kind = OrderKind::gift;
+    order.giftId = gift.id;
+    const Order &placed = addOrder(giver, phone, order);
+    return okJson(QJsonObject{{QStringLiteral("giftId"), gift.id},
+                              {QStringLiteral("paymentUrl"), paymentUrl(placed.id).toString()}});
+}
+
+ScriptedAnswer SampleStore::cancelGift(const QString &phone, const QJsonObject &body)
+{
+    Gift *gift = findGift(body.value(QStringLiteral("giftId")).toString());
+    if (!gift || gift->fromPhone != phone || gift->status == u"awaiting")
+        return ScriptedAnswer::error(404, QStringLiteral("هدیه پیدا نشد."));
+    if (gift->status != u"sent")
+        return ScriptedAnswer::error(409, QStringLiteral("این هدیه دیگر لغوشدنی نیست."));
+    gift->status = QStringLiteral("canceled");
+    gift->closeReason = QStringLiteral("canceled");
+    addTransaction(account(phone), gift->amount, QStringLiteral("refund"),
+                   QStringLiteral("بازگشت مبلغ هدیهٔ ") + gift->productName, QStringLiteral("هدیهٔ لغوشده"));
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}});
+}
+
+ScriptedAnswer SampleStore::claimGift(const QString &phone, const QJsonObject &body)
+{
+    Gift *gift = findGift(body.value(QStringLiteral("giftId")).toString());
+    if (!gift || gift->receiverPhone != phone || gift->status == u"awaiting")
+        return ScriptedAnswer::error(404, QStringLiteral("هدیه پیدا نشد."));
+    if (gift->status != u"sent")
+        return ScriptedAnswer::error(409, QStringLiteral("این هدیه پیش\u200cتر فعال یا بسته شده است."));
+    Account &receiver = account(phone);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QString state;
+    if (body.value(QStringLiteral("mode")).toString() == u"extend") {
+        const auto held = std::find_if(receiver.subscriptions.begin(), receiver.subscriptions.end(),
+                                       [gift](const Subscription &s) {
+                                           return s.productId == gift->productId && s.isActive;
+                                       });
+        if (held == receiver.subscriptions.end())
+            return ScriptedAnswer::error(409, QStringLiteral("اشتراک فعالی از این سرویس ندارید."));
+        if (held->expiresAt)
+            held->expiresAt = std::max(now, *held->expiresAt).addDays(gift->durationDays);
+        else
+            held->days += gift->durationDays;
+        state = QStringLiteral("extended");
+    } else {
+        const GiftPlanEntry *entry = nullptr;
+        for (const GiftPlanEntry &e : kGiftPlans) {
+            ScriptedAnswer unused;
+            const std::optional<Plan> p = planFor(QLatin1String(e.productOrTierId), e.planIndex, unused);
+            if (p && p->productId == gift->productId && p->days == gift->durationDays && p->price == gift->amount) {
+                entry = &e;
+                break;
+            }
+        }
+        ScriptedAnswer unused;
+        Order claimed;
+        claimed.kind = OrderKind::purchase;
+        if (entry)
+            claimed.plan = planFor(QLatin1String(entry->productOrTierId), entry->planIndex, unused).value();
+        claimed.plan.productId = gift->productId;
+        claimed.plan.days = gift->durationDays;
+        fulfil(receiver, claimed);
+        state = claimed.plan.delivery.value_or(QStringLiteral("active"));
+    }
+    gift->status = QStringLiteral("claimed");
+    gift->claimedAt = now;
+    return okJson(QJsonObject{{QStringLiteral("state"), state}});
+}
+
+void SampleStore::seedGifts()
+{
+    const QDateTime now = m_startedAt;
+    const QString store = QLatin1String(kStorePhone);
+    const auto seed = [this, &now](const char *productId, const QString &from, const QString &to,
+                                   const QString &fromName, const QString &message, const QString &status,
+                                   int sentDaysAgo) -> Gift & {
+        ScriptedAnswer unused;
+        const Plan chosen = planFor(QLatin1String(productId), 0, unused).value();
+        Gift gift;
+        gift.id = nextId("g-");
+        gift.productId = chosen.productId;
+        gift.productName = chosen.name;
+        const std::optional<QJsonObject> item = product(chosen.productId);
+        gift.type = item ? textOf(*item, "slug") : QString();
+        gift.durationDays = chosen.days;
+        gift.amount = chosen.price;
+        gift.fromPhone = from;
+        gift.phone = to;
+        gift.receiverPhone = normalisedPhone(to);
+        gift.fromName = fromName;
+        gift.message = message;
+        gift.status = status;
+        gift.sentAt = now.addDays(-sentDaysAgo);
+        gift.claimBy = gift.sentAt->addDays(7);
+        m_gifts.append(gift);
+        return m_gifts.last();
+    };
+    // Received by the store account: one waiting (its inbox's one gift), one claimed, one that expired.
+    seed(kPerplexity, QStringLiteral("09351112233"), store, QStringLiteral("مریم"), QString(), QStringLiteral("canceled"),
+         20)
+        .closeReason = QStringLiteral("expired");
+    seed(kClaudePro, QStringLiteral("09351112233"), store, QStringLiteral("مریم"),
+         QStringLiteral("برای پروژه\u200cهایت!"), QStringLiteral("claimed"), 9)
+        .claimedAt = now.addDays(-8);
+    seed(kChatGpt, QStringLiteral("09124445566"), store, QStringLiteral("امیر"),
+         QStringLiteral("  تولدت مبارک! یک ماه ChatGPT مهمان من باش.  "), QStringLiteral("sent"), 1);
+    // Sent by it: waiting (cancellable), claimed, expired and cancelled.
+    seed(kChatGpt, store, QStringLiteral("0912 444 5566"), QStringLiteral("سارا"), QString(), QStringLiteral("claimed"),
+         14)
+        .claimedAt = now.addDays(-13);
+    seed(kPerplexity, store, QStringLiteral("09351112233"), QStringLiteral("سارا"), QString(),
+         QStringLiteral("canceled"), 12)
+        .closeReason = QStringLiteral("expired");
+    seed(kChatGpt, store, QStringLiteral("09127778899"), QStringLiteral("سارا"), QStringLiteral("با عشق"),
+         QStringLiteral("canceled"), 6)
+        .closeReason = QStringLiteral("canceled");
+    seed(kPerplexity, store, QStringLiteral("۰۹۳۵۱۱۱۲۲۳۳"), QStringLiteral("سارا"), QStringLiteral("برای جست\u200cوجوهایت"),
+         QStringLiteral("sent"), 2);
 }
 
 } // namespace testsupport

@@ -20,10 +20,10 @@ namespace testsupport {
 class TestPanelServer;
 
 // The store half of the sample panel: the catalogue, and per account the
-// wallet, subscriptions, orders and reviews, all in memory. Purchases and
-// renewals change that state, so what a person buys shows up at once; a
-// gateway payment is settled on a page the panel serves itself, whose links
-// pay, fail, cancel or refund the order.
+// wallet, subscriptions, orders, payments, reviews and gifts, all in memory.
+// Purchases, renewals, top-ups and gifts change that state, so what a person
+// does shows up at once; a gateway payment is settled on a page the panel
+// serves itself, whose links pay, fail, cancel or refund the order.
 class SampleStore
 {
 public:
@@ -32,6 +32,9 @@ public:
     static constexpr char kStorePhone[] = "09120000001";
     static constexpr qint64 kStoreBalance = 1500000;
     static constexpr int kDefaultPresaleMinutes = 30;
+    // Holds a ChatGPT Plus subscription, so a gift of it can be claimed either
+    // way; its wallet answer has no top-up limits and no club.
+    static constexpr char kGiftReceiverPhone[] = "09120000004";
 
     // Product ids of the catalogue, for tests and people.
     static constexpr char kChatGpt[] = "p-chatgpt-plus";          // three packages
@@ -47,9 +50,11 @@ public:
     static constexpr char kGrok[] = "p-grok";                     // its gateway is not ready: no payment address
 
     using PhoneOf = std::function<QString(const RecordedRequest &)>;
+    using NameOf = std::function<QString(const QString &phone)>;
 
-    // phoneOf gives the account of a request's session, or empty.
-    SampleStore(TestPanelServer &server, PhoneOf phoneOf);
+    // phoneOf gives the account of a request's session, or empty; nameOf the
+    // account's full name, or empty.
+    SampleStore(TestPanelServer &server, PhoneOf phoneOf, NameOf nameOf = {});
 
     void installRoutes();
 
@@ -59,6 +64,8 @@ public:
 
     QJsonArray products() const;
     qint64 balance(const QString &phone) const;
+    // Gifts sent to the number and not claimed, cancelled or expired yet.
+    int waitingGifts(const QString &phone) const;
 
 private:
     struct Plan
@@ -92,7 +99,7 @@ private:
         QJsonValue workspace = QJsonValue::Undefined;
     };
 
-    enum class OrderKind { purchase, renewal };
+    enum class OrderKind { purchase, renewal, topup, gift };
 
     struct Order
     {
@@ -108,6 +115,29 @@ private:
         OrderKind kind = OrderKind::purchase;
         Plan plan;
         QString subscriptionId;
+        QString giftId;
+    };
+
+    struct Gift
+    {
+        QString id;
+        QString productId;
+        QString productName;
+        QString type;
+        qint64 durationDays = 30;
+        qint64 amount = 0;
+        QString fromPhone;
+        QString phone;           // as the giver typed it
+        QString receiverPhone;   // normalised
+        QString fromName;
+        QString message;
+        // "awaiting" until its gateway payment is made; then "sent",
+        // "claimed" or "canceled".
+        QString status;
+        std::optional<QString> closeReason;
+        std::optional<QDateTime> sentAt;
+        std::optional<QDateTime> claimBy;
+        std::optional<QDateTime> claimedAt;
     };
 
     struct Review
@@ -123,6 +153,8 @@ private:
         QList<Subscription> subscriptions;
         QList<Order> orders;   // newest first
         QHash<QString, Review> reviews;   // product id -> review
+        QList<QJsonObject> payments;   // newest first
+        bool walletLimits = true;   // the top-up bounds and the club
     };
 
     ScriptedAnswer subscriptions(const RecordedRequest &request);
@@ -134,8 +166,22 @@ private:
     ScriptedAnswer myReview(const RecordedRequest &request);
     ScriptedAnswer submitReview(const RecordedRequest &request);
     ScriptedAnswer gateway(const RecordedRequest &request);
+    ScriptedAnswer topUp(const RecordedRequest &request);
+    ScriptedAnswer payments(const RecordedRequest &request);
+    ScriptedAnswer gifts(const RecordedRequest &request);
+    ScriptedAnswer giftAction(const RecordedRequest &request);
+    ScriptedAnswer buyGift(const QString &phone, const QJsonObject &body);
+    ScriptedAnswer cancelGift(const QString &phone, const QJsonObject &body);
+    ScriptedAnswer claimGift(const QString &phone, const QJsonObject &body);
 
     void seedStoreAccount();
+    void seedGifts();
+    void seedReceiverAccount();
+    QJsonArray giftPlans() const;
+    QJsonObject giftJson(const Gift &gift, bool forReceiver) const;
+    Gift *findGift(const QString &id);
+    void addPayment(Account &account, const QString &productName, qint64 amount, const QString &method,
+                    const QString &status, const std::optional<QString> &ref, const QDateTime &at);
     Account &account(const QString &phone);
     std::optional<QJsonObject> product(const QString &id) const;
     // The package or plan a purchase names, or the refusal.
@@ -158,10 +204,12 @@ private:
 
     TestPanelServer &m_server;
     PhoneOf m_phoneOf;
+    NameOf m_nameOf;
     QDateTime m_startedAt;
     QDateTime m_presaleUntil;
     QHash<QString, Account> m_accounts;
     QHash<QString, QString> m_orderPhones;   // order id -> phone, for the payment page
+    QList<Gift> m_gifts;   // oldest first
     int m_nextId = 2000;
 };
 
