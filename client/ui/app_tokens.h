@@ -1126,6 +1126,170 @@ inline constexpr int buttonGap = space::s16;
 
 } // namespace subscriptions
 
+// ---- invoices and payments: their pages and cards -------------------------
+namespace moneyCards {
+inline constexpr int minTileWidth = 340;
+inline constexpr int tileGap = space::s12;
+inline constexpr int spinnerMargin = space::s48;
+inline constexpr int padding = space::s16;
+inline constexpr TextStyle name{font::px15, weight::heavy};
+inline constexpr qreal nameLineHeight = 1.45;
+inline constexpr int nameMaxLines = 2;
+inline constexpr int subLineGap = space::s2; // between the name and the order id or method
+inline constexpr TextStyle subLine{font::px11, weight::medium};
+inline constexpr int badgeGap = space::s8;
+inline constexpr int figuresGap = space::s14;
+// A cell's value; the weight drops for values that are not the point (the date).
+inline constexpr TextStyle value{font::px15, weight::black};
+inline constexpr int plainValueWeight = weight::bold;
+inline constexpr qreal valueLineHeight = 1.5;
+inline constexpr int trackingGap = space::s10;
+inline constexpr qreal trackingIconPx = 14;
+inline constexpr int trackingItemGap = space::s6;
+inline constexpr TextStyle trackingLabel{font::px12, weight::medium};
+inline constexpr TextStyle trackingCode{font::px12_5, weight::semibold};
+} // namespace moneyCards
+
+// ---- gifts: offers, the give section and the history ------------------------
+namespace gifts {
+
+namespace page {
+inline constexpr int minOfferWidth = 340;
+inline constexpr int offerGap = space::s16;
+inline constexpr int sectionGap = 26; // below the offers, above the history
+inline constexpr int columnsBreakpoint = 760;
+inline constexpr int historyRowGap = space::s10;
+} // namespace page
+
+// A service logo beside a title over a quiet line: plan tiles and history rows.
+namespace productRow {
+inline constexpr int logoSize = 34;
+inline constexpr int logoGap = space::s12;
+inline constexpr TextStyle title{font::px14, weight::heavy};
+inline constexpr qreal titleLineHeight = 1.5;
+inline constexpr TextStyle detail{font::px12, weight::regular};
+inline constexpr qreal detailLineHeight = 1.6;
+inline constexpr int detailGap = space::s2;
+inline constexpr int trailingGap = space::s12;
+} // namespace productRow
+
+namespace planTile {
+inline constexpr int padH = space::s14;
+inline constexpr int padV = space::s12;
+inline constexpr qreal selectedBorderWidth = 1.6;
+inline constexpr quint32 selectedBorderRgb = 0x865CFF;
+inline constexpr int markSide = 20;
+inline constexpr qreal markRingWidth = 2;
+} // namespace planTile
+
+namespace form {
+inline constexpr int padding = space::s16;
+inline constexpr int fieldGap = space::s16; // between one field's note and the next label
+inline constexpr int noteGap = space::s6;
+inline constexpr TextStyle note{font::px12, weight::regular};
+inline constexpr qreal noteLineHeight = 1.6;
+inline constexpr int noteMaxLines = 2;
+inline constexpr TextStyle field{font::px14, weight::regular};
+inline constexpr int messageMinLines = 2;
+inline constexpr int messageMaxLines = 4;
+inline constexpr int errorGap = space::s14;
+inline constexpr int buttonGap = space::s16;
+inline constexpr int footnoteGap = space::s12;
+inline constexpr TextStyle footnote{font::px12, weight::regular};
+inline constexpr qreal footnoteLineHeight = 1.7;
+} // namespace form
+
+namespace historyRow {
+inline constexpr int padH = space::s14;
+inline constexpr int padV = space::s12;
+inline constexpr int badgeGap = space::s10; // between the logo row and the badge row
+} // namespace historyRow
+
+} // namespace gifts
+
+// ---- wallet: balance, top-up and ledger ------------------------------------
+namespace wallet {
+
+namespace page {
+inline constexpr int ledgerGap = 26; // above the ledger's header
+inline constexpr int cardPadding = space::s18;
+inline constexpr int spinnerMargin = space::s48;
+} // namespace page
+
+// The balance on the brand gradient, over the rewards.
+namespace balanceCard {
+inline constexpr TextStyle label{font::px13, weight::semibold};
+inline constexpr qreal labelAlpha = 0.80;
+inline constexpr int figureGap = space::s2;
+inline constexpr TextStyle figure{28, weight::black};
+inline constexpr qreal figureLineHeight = 1.45;
+inline constexpr int iconSide = 48;
+inline constexpr qreal iconPx = 24;
+inline constexpr qreal iconRadius = radius::r16;
+inline constexpr qreal iconFillAlpha = 0.16;
+inline constexpr int iconGap = space::s12;
+inline constexpr int lineGap = space::s16; // above and below the thin line
+inline constexpr qreal lineAlpha = 0.24;
+inline constexpr int rewardIconSide = 40;
+inline constexpr qreal rewardIconPx = 20;
+inline constexpr TextStyle rewardLabel{font::px12_5, weight::semibold};
+inline constexpr TextStyle rewardFigure{font::px17, weight::black};
+inline constexpr TextStyle rewardNote{font::px12, weight::regular};
+inline constexpr qreal rewardNoteLineHeight = 1.6;
+} // namespace balanceCard
+
+// How the wallet fills up: the club's percentages in one paragraph.
+namespace clubCard {
+inline constexpr TextStyle title{font::px15, weight::heavy};
+inline constexpr int textGap = space::s8;
+inline constexpr TextStyle text{font::px13_5, weight::regular};
+inline constexpr qreal lineHeight = 1.85;
+inline constexpr int percentWeight = weight::heavy;
+} // namespace clubCard
+
+namespace topUpCard {
+inline constexpr int iconSide = 40;
+inline constexpr int iconGap = space::s12;
+inline constexpr TextStyle title{font::px15, weight::heavy};
+inline constexpr int chipsGap = space::s16; // above the chips and above the field's label
+inline constexpr int chipGap = space::s8;
+inline constexpr int fieldHeight = 50;
+inline constexpr TextStyle amount{font::px16, weight::bold};
+inline constexpr int lineGap = space::s8;
+inline constexpr TextStyle line{font::px12_5, weight::medium};
+inline constexpr int noticeGap = space::s12;
+inline constexpr int buttonGap = space::s16;
+} // namespace topUpCard
+
+// The wallet page's choice chip.
+namespace pillChip {
+inline constexpr TextStyle label{font::px13, weight::bold};
+inline constexpr qreal lineHeight = 1.5;
+inline constexpr int padH = space::s16;
+inline constexpr int padV = 9;
+inline constexpr qreal glowAlpha = 0.28;
+inline constexpr qreal glowOffsetY = 6;
+inline constexpr qreal glowBlur = 14;
+} // namespace pillChip
+
+// The ledger: one card of entries with hairlines between them.
+namespace transactionRow {
+inline constexpr int cardPadV = space::s4; // above the first entry and below the last
+inline constexpr int padV = space::s12;
+inline constexpr int iconSide = 36;
+inline constexpr qreal iconPx = 18;
+inline constexpr int iconGap = space::s12;
+inline constexpr qreal creditFillAlpha = 0.10;
+inline constexpr TextStyle title{font::px14, weight::semibold};
+inline constexpr qreal lineHeight = 1.55;
+inline constexpr TextStyle detail{font::px12, weight::regular};
+inline constexpr int amountGap = space::s12;
+inline constexpr TextStyle amount{14.5, weight::black};
+inline constexpr TextStyle balanceAfter{font::px12, weight::medium};
+} // namespace transactionRow
+
+} // namespace wallet
+
 } // namespace tokens
 
 } // namespace tarovel
