@@ -7,8 +7,13 @@
 #include "client/shell/announcements_screen.h"
 #include "client/shell/support_screen.h"
 #include "client/signin/account_page.h"
-#include "client/store/products_page.h"
+#include "client/core/app_lifecycle.h"
+#include "client/core/timers.h"
+#include "client/store/gifts_page.h"
+#include "client/store/invoices_page.h"
 #include "client/store/my_subscriptions_page.h"
+#include "client/store/payments_page.h"
+#include "client/store/products_page.h"
 #include "client/workspace/workspace_controller.h"
 
 namespace tarovel {
@@ -46,6 +51,15 @@ SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyContro
             },
         };
         return new MySubscriptionsPage(api, refreshTick(), inboxCounts(), std::move(links), parent);
+    });
+    pages.set(PanelSection::gifts, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new GiftsPage(api, refreshTick(), inboxCounts(), appLifecycle(), systemTimers(), parent);
+    });
+    pages.set(PanelSection::invoices, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new InvoicesPage(api, parent);
+    });
+    pages.set(PanelSection::payments, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new PaymentsPage(api, parent);
     });
     return pages;
 }

@@ -12,9 +12,10 @@ class ProxyController;
 // and support pages, which need only the session and the API client.
 void registerAccountPages(SectionPages &pages, AuthController &auth, ApiClient &api);
 
-// Every section's page of the shipped client: the pages above, the proxy,
-// products and my-subscriptions pages, and the label placeholder for
-// sections whose pages are not built yet.
+// Every section's page of the shipped client: the pages above, the proxy
+// page, the store's pages (my subscriptions, products, wallet, gifts,
+// invoices, payments), and the label placeholder for sections whose pages
+// are not built yet.
 SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyController &proxy);
 
 } // namespace tarovel

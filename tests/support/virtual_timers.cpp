@@ -99,6 +99,10 @@ void VirtualTimers::advance(std::chrono::milliseconds span)
             std::unique_ptr<tarovel::OneShotEvent> woken = std::move(sleeper->woken);
             m_sleepers.erase(sleeper);
             woken->fire();
+            // The sleeper resumes through a queued call on the event itself:
+            // the event lives until that call has run.
+            settle();
+            continue;
         } else {
             m_now = timer->due;
             timer->due = timer->due.addMSecs(timer->period.count());
