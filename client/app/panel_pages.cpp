@@ -14,6 +14,7 @@
 #include "client/store/my_subscriptions_page.h"
 #include "client/store/payments_page.h"
 #include "client/store/products_page.h"
+#include "client/store/wallet_page.h"
 #include "client/workspace/workspace_controller.h"
 
 namespace tarovel {
@@ -51,6 +52,9 @@ SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyContro
             },
         };
         return new MySubscriptionsPage(api, refreshTick(), inboxCounts(), std::move(links), parent);
+    });
+    pages.set(PanelSection::wallet, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
+        return new WalletPage(api, refreshTick(), WalletPage::Options{.initialAmount = args.initialAmount}, parent);
     });
     pages.set(PanelSection::gifts, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
         return new GiftsPage(api, refreshTick(), inboxCounts(), appLifecycle(), systemTimers(), parent);

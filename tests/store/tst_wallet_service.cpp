@@ -63,6 +63,11 @@ private slots:
     void fetchWalletRejectsNonObject();
     void checkoutWithWalletSendsTheWalletMethod();
     void checkoutRefusalPassesAsApiError();
+    void topUpSendsTheAmount_data();
+    void topUpSendsTheAmount();
+    void topUpWithoutPaymentUrl_data();
+    void topUpWithoutPaymentUrl();
+    void topUpFailures();
 };
 
 void TestWalletService::readWallet_data()
@@ -214,6 +219,79 @@ void TestWalletService::checkoutRefusalPassesAsApiError()
         QFAIL("no error");
     } catch (const ApiError &e) {
         QVERIFY(!e.statusCode());
+    }
+}
+
+void TestWalletService::topUpSendsTheAmount_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("preset") << qint64(100000) << QByteArray(R"({"amount":100000})");
+    QTest::newRow("ten digits, past 32 bits") << qint64(9999999999) << QByteArray(R"({"amount":9999999999})");
+}
+
+void TestWalletService::topUpSendsTheAmount()
+{
+    QFETCH(qint64, amount);
+    QFETCH(QByteArray, body);
+    ClientFixture client;
+    client.server.on("POST", "/wallet/topup",
+                     ScriptedAnswer::json(200, R"({"paymentUrl":"https://pay.tarovel.example/t/7","id":7})"));
+    WalletService service(*client.api);
+
+    QCOMPARE(testsupport::await(service.topUp(amount)), QStringLiteral("https://pay.tarovel.example/t/7"));
+    QCOMPARE(client.server.requestCount("POST", "/wallet/topup"), 1);
+    QCOMPARE(client.server.lastRequest().body, body);
+}
+
+void TestWalletService::topUpWithoutPaymentUrl_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("missing") << QByteArray(R"({"ok":true})");
+    QTest::newRow("null") << QByteArray(R"({"paymentUrl":null})");
+    QTest::newRow("empty") << QByteArray(R"({"paymentUrl":""})");
+}
+
+// Reported as the panel's own failure: the page shows it as it shows the panel's messages.
+void TestWalletService::topUpWithoutPaymentUrl()
+{
+    QFETCH(QByteArray, answer);
+    ClientFixture client;
+    client.server.on("POST", "/wallet/topup", ScriptedAnswer::json(200, answer));
+    WalletService service(*client.api);
+
+    try {
+        testsupport::await(service.topUp(50000));
+        QFAIL("no error");
+    } catch (const ApiError &e) {
+        QCOMPARE(e.message(), QStringLiteral("اتصال به درگاه پرداخت ناموفق بود."));
+        QVERIFY(!e.statusCode());
+    }
+}
+
+void TestWalletService::topUpFailures()
+{
+    ClientFixture client;
+    WalletService service(*client.api);
+
+    // An answer that is not an object is of the wrong shape, not a refusal.
+    client.server.on("POST", "/wallet/topup", ScriptedAnswer::json(200, R"(["https://pay.tarovel.example/t/7"])"));
+    QVERIFY_THROWS_EXCEPTION(FormatError, testsupport::await(service.topUp(50000)));
+
+    // The URL is taken in its text form.
+    client.server.on("POST", "/wallet/topup", ScriptedAnswer::json(200, R"({"paymentUrl":12})"));
+    QCOMPARE(testsupport::await(service.topUp(50000)), QStringLiteral("12"));
+
+    client.server.on("POST", "/wallet/topup",
+                     ScriptedAnswer::error(422, QStringLiteral("مبلغ شارژ بیش از سقف مجاز است.")));
+    try {
+        testsupport::await(service.topUp(50000));
+        QFAIL("no error");
+    } catch (const ApiError &e) {
+        QCOMPARE(e.message(), QStringLiteral("مبلغ شارژ بیش از سقف مجاز است."));
+        QCOMPARE(e.statusCode(), std::optional<int>(422));
     }
 }
 
