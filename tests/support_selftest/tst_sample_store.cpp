@@ -2,7 +2,11 @@
 // services buy, renew and review there shows up in the next answers.
 
 #include "client/core/api_error.h"
+#include "client/core/inbox_counts.h"
+#include "client/store/gifts_service.h"
+#include "client/store/payments_service.h"
 #include "client/store/products_service.h"
+#include "client/store/refresh_inbox_counts.h"
 #include "client/store/purchases_service.h"
 #include "client/store/reviews_service.h"
 #include "client/store/subscriptions_service.h"
@@ -72,6 +76,12 @@ private Q_SLOTS:
     void renewalAddsDays();
     void reviewsAreKeptAndRefused();
     void presaleEndsMinutesAfterStart();
+    void topUpIsCreditedOnThePaymentPage();
+    void paymentsListEveryShape();
+    void walletGiftReachesTheReceiver();
+    void gatewayGiftAppearsOncePaid();
+    void giftRefusals();
+    void claimExtendsOrAdds();
 
 private:
     void signIn(const QString &phone);
@@ -336,6 +346,161 @@ void TestSampleStore::presaleEndsMinutesAfterStart()
 
     m_panel->setPresaleMinutes(0);
     QVERIFY(!presale().isPresaleOpen());
+}
+
+
+void TestSampleStore::topUpIsCreditedOnThePaymentPage()
+{
+    WalletService wallet(*m_client->api);
+    PaymentsService payments(*m_client->api);
+    PurchasesService purchases(*m_client->api);
+    const int orders = testsupport::await(purchases.fetchMyOrders()).size();
+    const ApiError low = expectApiError(wallet.topUp(1000));
+    QCOMPARE(low.statusCode(), std::optional<int>(422));
+
+    const QUrl url(testsupport::await(wallet.topUp(200000)));
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance);
+    QCOMPARE(fetch(QUrl(url.toString() + QStringLiteral("/pay"))).status, 200);
+    const Wallet after = testsupport::await(wallet.fetchWallet());
+    QCOMPARE(after.balance, SampleStore::kStoreBalance + 200000);
+    QCOMPARE(after.transactions.value(0).kind, QStringLiteral("topup"));
+    // A top-up buys nothing: no invoice, but a payment with its tracking code.
+    QCOMPARE(testsupport::await(purchases.fetchMyOrders()).size(), orders);
+    const Payment latest = testsupport::await(payments.fetchPayments()).value(0);
+    QCOMPARE(latest.amount, 200000);
+    QVERIFY(latest.ref.has_value());
+
+    // The receiver's wallet knows no limits.
+    signIn(QLatin1String(SampleStore::kGiftReceiverPhone));
+    const Wallet plain = testsupport::await(wallet.fetchWallet());
+    QVERIFY(!plain.topupMin && !plain.topupMax && !plain.cashbackPercent && !plain.referralPercent);
+    QVERIFY(!testsupport::await(wallet.topUp(1000)).isEmpty());
+}
+
+void TestSampleStore::paymentsListEveryShape()
+{
+    PaymentsService service(*m_client->api);
+    const QList<Payment> payments = testsupport::await(service.fetchPayments());
+    QStringList methods;
+    QStringList statuses;
+    for (const Payment &p : payments) {
+        methods << p.method;
+        statuses << p.status;
+    }
+    for (const char *method : {"gateway", "wallet", "manual", "card"})
+        QVERIFY2(methods.contains(QLatin1String(method)), method);
+    for (const char *status : {"success", "failed", "refunded"})
+        QVERIFY2(statuses.contains(QLatin1String(status)), status);
+    QVERIFY(std::any_of(payments.begin(), payments.end(),
+                        [](const Payment &p) { return p.ref == QStringLiteral("73920418"); }));
+    QVERIFY(std::any_of(payments.begin(), payments.end(), [](const Payment &p) { return p.productName == u"محصول"; }));
+}
+
+void TestSampleStore::walletGiftReachesTheReceiver()
+{
+    GiftsService gifts(*m_client->api);
+    WalletService wallet(*m_client->api);
+    const GiftsOverview mine = testsupport::await(gifts.fetchGifts());
+    QCOMPARE(mine.myName, QStringLiteral("سارا محمدی"));
+    QCOMPARE(mine.wallet, SampleStore::kStoreBalance);
+    const GiftPlan plan = mine.plans.value(0);
+
+    // Typed with Persian digits and spaces; the server routes it all the same.
+    const GiftPurchase bought = testsupport::await(gifts.buyGift(plan.id, QStringLiteral("۰۹۱۲ ۰۰۰ ۰۰۰۴"),
+                                                                 QStringLiteral("سارا"), QStringLiteral("سلام"),
+                                                                 GiftsService::walletMethod, plan.price));
+    QVERIFY(!bought.giftId.isEmpty());
+    QVERIFY(!bought.paymentUrl);
+    QCOMPARE(testsupport::await(wallet.fetchWallet()).balance, SampleStore::kStoreBalance - plan.price);
+
+    signIn(QLatin1String(SampleStore::kGiftReceiverPhone));
+    InboxCounts counts;
+    testsupport::await(refreshInboxCounts(*m_client->api, counts));
+    QCOMPARE(counts.value().gifts, 1);
+    const GiftsOverview theirs = testsupport::await(gifts.fetchGifts());
+    QCOMPARE(theirs.received.size(), 1);
+    QCOMPARE(theirs.received.value(0).id, bought.giftId);
+    QCOMPARE(theirs.received.value(0).fromName, QStringLiteral("سارا"));
+    QVERIFY(theirs.received.value(0).canExtend);
+
+    // Cancelled by its giver before the claim: the money comes back with a ledger entry.
+    signIn(QLatin1String(SampleStore::kStorePhone));
+    testsupport::await(gifts.cancelGift(bought.giftId));
+    const Wallet refunded = testsupport::await(wallet.fetchWallet());
+    QCOMPARE(refunded.balance, SampleStore::kStoreBalance);
+    QCOMPARE(refunded.transactions.value(0).kind, QStringLiteral("refund"));
+    QCOMPARE(expectApiError(gifts.cancelGift(bought.giftId)).statusCode(), std::optional<int>(409));
+    signIn(QLatin1String(SampleStore::kGiftReceiverPhone));
+    testsupport::await(refreshInboxCounts(*m_client->api, counts));
+    QCOMPARE(counts.value().gifts, 0);
+}
+
+void TestSampleStore::gatewayGiftAppearsOncePaid()
+{
+    GiftsService gifts(*m_client->api);
+    const GiftPlan plan = testsupport::await(gifts.fetchGifts()).plans.value(0);
+    const int sentBefore = testsupport::await(gifts.fetchGifts()).sent.size();
+    const GiftPurchase bought = testsupport::await(gifts.buyGift(
+        plan.id, QLatin1String(SampleStore::kGiftReceiverPhone), QStringLiteral("سارا"), QString(),
+        GiftsService::gatewayMethod, plan.price));
+    QVERIFY(bought.paymentUrl);
+    QCOMPARE(testsupport::await(gifts.fetchGifts()).sent.size(), sentBefore);
+    QCOMPARE(fetch(QUrl(*bought.paymentUrl + QStringLiteral("/pay"))).status, 200);
+    const QList<Gift> sent = testsupport::await(gifts.fetchGifts()).sent;
+    QCOMPARE(sent.size(), sentBefore + 1);
+    QCOMPARE(sent.value(0).id, bought.giftId);
+    QCOMPARE(sent.value(0).status, QStringLiteral("sent"));
+}
+
+void TestSampleStore::giftRefusals()
+{
+    GiftsService gifts(*m_client->api);
+    const GiftPlan plan = testsupport::await(gifts.fetchGifts()).plans.value(0);
+    const auto refusal = [&](const QString &phone, const QString &method, qint64 price) {
+        return expectApiError(gifts.buyGift(plan.id, phone, QString(), QString(), method, price)).statusCode();
+    };
+    QCOMPARE(refusal(QLatin1String(SampleStore::kStorePhone), GiftsService::walletMethod, plan.price),
+             std::optional<int>(422));
+    QCOMPARE(refusal(QStringLiteral("0912"), GiftsService::walletMethod, plan.price), std::optional<int>(422));
+    QCOMPARE(refusal(QLatin1String(SampleStore::kGiftReceiverPhone), GiftsService::walletMethod, plan.price + 1),
+             std::optional<int>(409));
+    signIn(QStringLiteral("09125550000"));
+    QCOMPARE(refusal(QLatin1String(SampleStore::kGiftReceiverPhone), GiftsService::walletMethod, plan.price),
+             std::optional<int>(402));
+}
+
+void TestSampleStore::claimExtendsOrAdds()
+{
+    GiftsService gifts(*m_client->api);
+    const QList<GiftPlan> plans = testsupport::await(gifts.fetchGifts()).plans;
+    const auto planOf = [&plans](const QString &id) {
+        return *std::find_if(plans.begin(), plans.end(), [&id](const GiftPlan &p) { return p.id == id; });
+    };
+    // The receiver holds ChatGPT Plus, not Perplexity, which waits in the queue.
+    const GiftPlan plan = planOf(QStringLiteral("gp-chatgpt-30"));
+    const GiftPlan queued = planOf(QStringLiteral("gp-perplexity"));
+    QStringList ids;
+    for (const GiftPlan &given : {plan, queued}) {
+        ids << testsupport::await(gifts.buyGift(given.id, QLatin1String(SampleStore::kGiftReceiverPhone),
+                                                QStringLiteral("سارا"), QString(), GiftsService::walletMethod,
+                                                given.price))
+                   .giftId;
+    }
+    signIn(QLatin1String(SampleStore::kGiftReceiverPhone));
+    SubscriptionsService subscriptions(*m_client->api);
+    const QList<Subscription> before = testsupport::await(subscriptions.fetchMySubscriptions());
+    QCOMPARE(before.size(), 1);
+    QCOMPARE(testsupport::await(gifts.claimGift(ids[0], true)), QStringLiteral("extended"));
+    const QList<Subscription> extended = testsupport::await(subscriptions.fetchMySubscriptions());
+    QCOMPARE(extended.size(), 1);
+    QCOMPARE(extended[0].daysRemaining, before[0].daysRemaining + plan.durationDays);
+    QCOMPARE(expectApiError(gifts.claimGift(ids[1], true)).statusCode(), std::optional<int>(409));
+    QCOMPARE(testsupport::await(gifts.claimGift(ids[1], false)), QStringLiteral("queued"));
+    QCOMPARE(testsupport::await(subscriptions.fetchMySubscriptions()).size(), 2);
+    QCOMPARE(expectApiError(gifts.claimGift(ids[1], false)).statusCode(), std::optional<int>(409));
+    const GiftsOverview overview = testsupport::await(gifts.fetchGifts());
+    QVERIFY(std::all_of(overview.received.begin(), overview.received.end(),
+                        [](const Gift &g) { return g.status == u"claimed"; }));
 }
 
 QTEST_GUILESS_MAIN(TestSampleStore)
