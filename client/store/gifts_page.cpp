@@ -32,7 +32,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -184,11 +183,7 @@ GiftsPage::GiftsPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox, AppL
     , m_stack(new QStackedLayout(child()))
     , m_body(new PageBody(PageBody::kWide))
 {
-    auto *waiting = new QWidget;
-    waiting->setObjectName(QStringLiteral("loadingLook"));
-    auto *centre = new QVBoxLayout(waiting);
-    centre->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(waiting);
+    m_stack->addWidget(makeLoadingLook());
     m_stack->addWidget(m_body);
 
     m_body->addChild(new PageHeader(kTitle, kSubtitle));

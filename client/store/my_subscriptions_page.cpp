@@ -104,11 +104,7 @@ MySubscriptionsPage::MySubscriptionsPage(ApiClient &api, RefreshTick &tick, Inbo
     , m_stack(new QStackedLayout(this))
     , m_body(new PageBody(PageBody::kWide))
 {
-    auto *waiting = new QWidget;
-    waiting->setObjectName(QStringLiteral("loadingLook"));
-    auto *centre = new QVBoxLayout(waiting);
-    centre->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(waiting);
+    m_stack->addWidget(makeLoadingLook());
     m_stack->addWidget(m_body);
 
     m_body->addChild(new PageHeader(kTitle, kSubtitle));

@@ -162,11 +162,7 @@ WalletPage::WalletPage(ApiClient &api, RefreshTick &tick, Options options, QWidg
     , m_body(new PageBody(PageBody::kWide))
 {
     setObjectName(QStringLiteral("walletPage"));
-    auto *waiting = new QWidget;
-    waiting->setObjectName(QStringLiteral("loadingLook"));
-    auto *centre = new QVBoxLayout(waiting);
-    centre->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(waiting);
+    m_stack->addWidget(makeLoadingLook());
     m_stack->addWidget(m_body);
 
     m_body->addChild(new PageHeader(kTitle, kSubtitle));

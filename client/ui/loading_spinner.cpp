@@ -3,6 +3,7 @@
 #include "app_tokens.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace tarovel {
 
@@ -88,6 +89,15 @@ void LoadingSpinner::paintEvent(QPaintEvent *)
     const qreal span = 90 + 180 * (t < 0.5 ? t * 2 : (1 - t) * 2);
     const qreal start = -t * 720;
     p.drawArc(ring, int(start * 16), int(span * 16));
+}
+
+QWidget *makeLoadingLook()
+{
+    auto *look = new QWidget;
+    look->setObjectName(QStringLiteral("loadingLook"));
+    auto *centre = new QVBoxLayout(look);
+    centre->addWidget(new LoadingSpinner, 0, Qt::AlignCenter);
+    return look;
 }
 
 } // namespace tarovel

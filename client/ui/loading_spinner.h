@@ -38,4 +38,7 @@ private:
     QVariantAnimation m_turn;
 };
 
+// A page's whole look while it first reads: the spinner alone, in the middle.
+QWidget *makeLoadingLook();
+
 } // namespace tarovel
