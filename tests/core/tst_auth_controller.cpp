@@ -761,7 +761,9 @@ void TestAuthController::profileRetryStopsWithTheSession()
     testsupport::await(f.auth->signOut());
     const int afterSignOut = f.server.requestCount("GET", QStringLiteral("/profile"));
     QTest::qWait(200);
-    QCOMPARE(f.server.requestCount("GET", QStringLiteral("/profile")), afterSignOut);
+    // A retry already on its way at the sign-out may still arrive; none follows
+    // it (at 30 ms apart, a retry loop left running would add several).
+    QVERIFY(f.server.requestCount("GET", QStringLiteral("/profile")) <= afterSignOut + 1);
 }
 
 void TestAuthController::offlineReason_data()
