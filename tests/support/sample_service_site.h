@@ -1,0 +1,87 @@
+#pragma once
+
+#include "tests/support/test_certificates.h"
+#include "tests/support/test_panel_server.h"
+
+#include <QLatin1String>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace testsupport {
+
+// A small service web site for the web-view tests: HTTPS on 127.0.0.1 with a
+// leaf for "tarovel.example" and "*.tarovel.example" from a throw-away CA, so
+// every workspace host of the sample panel (chatgpt.tarovel.example,
+// panel.tarovel.example, ...) is served by this one port. The names do not
+// resolve: a client connects to 127.0.0.1 and names the host itself, in the
+// Host header and as the TLS peer name (a web view needs a resolver rule or a
+// proxy that sends every name to 127.0.0.1). A request whose host is outside
+// the domain gets the not-found page.
+//
+// Pages, all Persian right-to-left HTML:
+//   /                              links to every page below
+//   /cookies                       the names and values of the Cookie header, escaped
+//   /never-ending                  headers and part of the body, then nothing until the site goes
+//   /unauthorized                  401
+//   /server-error                  500
+//   /other-host                    links to a sibling host and to a host outside the domain
+//   /large                         a page of at least kLargePageBytes
+//   /c/<36 hex digits or dashes>   a conversation
+//   /api/workspace/<id>/proxy      the pinned page, on the panel host only;
+//                                  a conversation path may follow it
+class SampleServiceSite : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1String kDomain{"tarovel.example"};
+    static constexpr QLatin1String kCookieDomain{".tarovel.example"};
+    static constexpr QLatin1String kPanelHost{"panel.tarovel.example"};
+    static constexpr QLatin1String kOutsideHost{"outside.example"};
+
+    static constexpr QLatin1String kHomePath{"/"};
+    static constexpr QLatin1String kCookiesPath{"/cookies"};
+    static constexpr QLatin1String kNeverEndingPath{"/never-ending"};
+    static constexpr QLatin1String kUnauthorizedPath{"/unauthorized"};
+    static constexpr QLatin1String kServerErrorPath{"/server-error"};
+    static constexpr QLatin1String kOtherHostPath{"/other-host"};
+    static constexpr QLatin1String kLargePath{"/large"};
+    static constexpr qsizetype kLargePageBytes = 1024 * 1024;
+
+    // Makes its own CA.
+    explicit SampleServiceSite(QObject *parent = nullptr);
+    // Issues its leaf from ca, e.g. the one the test panel's client already trusts.
+    explicit SampleServiceSite(const TestCa &ca, QObject *parent = nullptr);
+    ~SampleServiceSite() override;
+
+    // False when the port is taken or the site already listens.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+
+    // The root a client must trust, and only it.
+    const TestCa &ca() const;
+    const TestLeaf &leaf() const;
+
+    // "SLUG.tarovel.example".
+    static QString hostFor(const QString &slug);
+    // "https://HOST:PORT" + path, the address as a web view names it.
+    QUrl url(const QString &host, const QString &path = kHomePath) const;
+    // "https://127.0.0.1:PORT" + path, the address a client connects to.
+    QUrl loopbackUrl(const QString &path = kHomePath) const;
+
+    static QString conversationPath(const QString &conversationId);
+    static QString pinnedPath(const QString &workspaceId);
+
+    // Every request arrives here; paths are recorded as sent.
+    TestPanelServer &server();
+
+private:
+    ScriptedAnswer answer(const RecordedRequest &request) const;
+
+    TestCa m_ca;
+    TestLeaf m_leaf;
+    TestPanelServer m_server;
+};
+
+} // namespace testsupport
