@@ -66,6 +66,14 @@ std::optional<Authority> parseAuthority(QByteArrayView text, quint16 defaultPort
     return authority;
 }
 
+QString normalHost(QString host)
+{
+    host = host.toLower();
+    if (host.startsWith(u'.'))
+        host.remove(0, 1);
+    return host;
+}
+
 // Where to connect for a loopback host, or nothing for any other host.
 std::optional<QHostAddress> loopbackAddress(const QString &host)
 {
@@ -188,11 +196,12 @@ private:
             refuse(400, "Bad Request");
             return;
         }
+        const std::optional<QHostAddress> address = m_proxy->route(authority->host);
         QPointer<Connection> self(this);
-        m_proxy->recordTarget(authority->text());
+        m_proxy->record({ProxiedRequest::Kind::Connect, authority->host, authority->port, {}, !address},
+                        authority->text());
         if (!self)
             return;
-        const std::optional<QHostAddress> address = loopbackAddress(authority->host);
         if (!address) {
             refuse(403, "Forbidden");
             return;
@@ -238,11 +247,15 @@ private:
         if (m_clientBuffer.size() < head.headLength + length)
             return false;
 
+        QByteArray originForm = rest.sliced(pathStart);
+        if (originForm.isEmpty() || originForm.startsWith('?'))
+            originForm.prepend('/');
+        const std::optional<QHostAddress> address = m_proxy->route(authority->host);
         QPointer<Connection> self(this);
-        m_proxy->recordTarget(authority->text());
+        m_proxy->record({ProxiedRequest::Kind::Plain, authority->host, authority->port, originForm, !address},
+                        authority->text());
         if (!self)
             return false;
-        const std::optional<QHostAddress> address = loopbackAddress(authority->host);
         if (!address) {
             refuse(403, "Forbidden");
             return false;
@@ -254,9 +267,6 @@ private:
             return false;
         }
 
-        QByteArray originForm = rest.sliced(pathStart);
-        if (originForm.isEmpty() || originForm.startsWith('?'))
-            originForm.prepend('/');
         QByteArray out = head.method + ' ' + originForm + ' ' + head.version + "\r\n";
         for (const auto &[name, value] : head.headers) {
             const QByteArray lower = name.toLower();
@@ -407,9 +417,15 @@ QStringList TestHttpProxy::targets() const
     return m_targets;
 }
 
+QList<ProxiedRequest> TestHttpProxy::requests() const
+{
+    return m_requests;
+}
+
 void TestHttpProxy::clearTargets()
 {
     m_targets.clear();
+    m_requests.clear();
 }
 
 void TestHttpProxy::acceptPending()
@@ -422,8 +438,36 @@ void TestHttpProxy::acceptPending()
     }
 }
 
-void TestHttpProxy::recordTarget(const QString &target)
+void TestHttpProxy::mapHost(const QString &host, const QHostAddress &address)
 {
+    m_hosts.insert(normalHost(host), address);
+}
+
+void TestHttpProxy::mapDomain(const QString &domain, const QHostAddress &address)
+{
+    m_domains.insert(normalHost(domain), address);
+}
+
+std::optional<QHostAddress> TestHttpProxy::route(const QString &host) const
+{
+    const QString name = host.toLower();
+    if (const auto exact = m_hosts.constFind(name); exact != m_hosts.cend())
+        return *exact;
+    // The nearest mapped domain: the name itself, then each parent in turn.
+    for (QStringView suffix = name; !suffix.isEmpty();) {
+        if (const auto domain = m_domains.constFind(suffix.toString()); domain != m_domains.cend())
+            return *domain;
+        const qsizetype dot = suffix.indexOf(u'.');
+        if (dot < 0)
+            break;
+        suffix = suffix.sliced(dot + 1);
+    }
+    return loopbackAddress(host);
+}
+
+void TestHttpProxy::record(const ProxiedRequest &request, const QString &target)
+{
+    m_requests.append(request);
     m_targets.append(target);
     Q_EMIT targetRequested(target);
 }

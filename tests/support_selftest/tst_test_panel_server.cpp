@@ -1,6 +1,7 @@
 // The test fixtures themselves: panel server, certificates, proxy and sample panel.
 
 #include "tests/support/sample_panel.h"
+#include "tests/support/sample_service_site.h"
 #include "tests/support/skip_or_fail.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_http_proxy.h"
@@ -76,6 +77,12 @@ QByteArray rawExchange(quint16 port, const QByteArray &bytes, int waitMs = kWait
     return received;
 }
 
+// An absolute plain URL to the test panel server under any host name.
+QUrl plainUrl(const QString &host, quint16 port)
+{
+    return QUrl(QStringLiteral("http://%1:%2/api/app/echo?q=1").arg(host).arg(port));
+}
+
 } // namespace
 
 class TestPanelServerTest : public QObject
@@ -94,6 +101,11 @@ private Q_SLOTS:
     void tlsPinnedToTestCa_data();
     void tlsPinnedToTestCa();
     void proxyTunnelsAndForwards();
+    void proxyTunnelsMappedNames_data();
+    void proxyTunnelsMappedNames();
+    void proxyForwardsMappedNames_data();
+    void proxyForwardsMappedNames();
+    void proxyDialsTheMappedAddress();
     void samplePanelSignInAndProfile();
     void standalonePanelProgram();
 };
@@ -375,6 +387,132 @@ void TestPanelServerTest::proxyTunnelsAndForwards()
     const Answer refused = exchange(manager, QNetworkRequest(QUrl(QStringLiteral("http://panel.example/api/app/x"))));
     QCOMPARE(refused.status, 403);
     QCOMPARE(proxy.targets().last(), QStringLiteral("panel.example:80"));
+}
+
+void TestPanelServerTest::proxyTunnelsMappedNames_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("workspace host") << SampleServiceSite::hostFor(QStringLiteral("chatgpt")) << true;
+    QTest::newRow("panel host") << QString(SampleServiceSite::kPanelHost) << true;
+    QTest::newRow("outside the map") << QString(SampleServiceSite::kOutsideHost) << false;
+}
+
+void TestPanelServerTest::proxyTunnelsMappedNames()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, served);
+    SampleServiceSite site;
+    QVERIFY(site.listen());
+    TestHttpProxy proxy;
+    proxy.mapDomain(SampleServiceSite::kCookieDomain);
+    QVERIFY(proxy.listen());
+    QNetworkAccessManager manager;
+    manager.setProxy(proxy.networkProxy());
+
+    QNetworkRequest request(site.url(host, SampleServiceSite::kCookiesPath));
+    request.setRawHeader("Cookie", "session=abc");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({site.ca().cert});
+    request.setSslConfiguration(tls);
+    const Answer answer = exchange(manager, request);
+
+    QCOMPARE(proxy.requests().size(), 1);
+    const ProxiedRequest recorded = proxy.requests().first();
+    QCOMPARE(recorded.kind, ProxiedRequest::Kind::Connect);
+    QCOMPARE(recorded.host, host);
+    QCOMPARE(recorded.port, site.port());
+    QVERIFY(recorded.path.isEmpty());
+    QCOMPARE(recorded.refused, !served);
+    if (served) {
+        QCOMPARE(answer.error, QNetworkReply::NoError);
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(answer.body.contains(R"(<span class="name">session</span>)"), answer.body.constData());
+        // The site saw the name, not the address the tunnel dialled.
+        QCOMPARE(site.server().lastRequest().rawHeader("host"),
+                 QStringLiteral("%1:%2").arg(host).arg(site.port()).toUtf8());
+    } else {
+        QVERIFY(answer.error != QNetworkReply::NoError);
+        QVERIFY(site.server().requests().isEmpty());
+    }
+}
+
+void TestPanelServerTest::proxyForwardsMappedNames_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("name under the domain") << QStringLiteral("chatgpt.tarovel.example") << true;
+    QTest::newRow("two labels under it") << QStringLiteral("a.b.tarovel.example") << true;
+    QTest::newRow("the domain itself") << QStringLiteral("tarovel.example") << true;
+    QTest::newRow("exact name") << QStringLiteral("panel.local") << true;
+    QTest::newRow("loopback address") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("same ending, no dot") << QStringLiteral("eviltarovel.example") << false;
+    QTest::newRow("below an exact name") << QStringLiteral("x.panel.local") << false;
+    QTest::newRow("unmapped name") << QStringLiteral("outside.example") << false;
+}
+
+void TestPanelServerTest::proxyForwardsMappedNames()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, served);
+    TestPanelServer server;
+    QVERIFY(server.listen());
+    server.on("GET", QStringLiteral("/echo"), ScriptedAnswer::json(200, R"({"ok":true})"));
+    TestHttpProxy proxy;
+    proxy.mapDomain(QStringLiteral("Tarovel.Example"));
+    proxy.mapHost(QStringLiteral("Panel.Local"));
+    QVERIFY(proxy.listen());
+    QNetworkAccessManager manager;
+    manager.setProxy(proxy.networkProxy());
+
+    const Answer answer = exchange(manager, QNetworkRequest(plainUrl(host, server.port())));
+
+    QCOMPARE(proxy.requests().size(), 1);
+    const ProxiedRequest recorded = proxy.requests().first();
+    QCOMPARE(recorded.kind, ProxiedRequest::Kind::Plain);
+    QCOMPARE(recorded.host, host);
+    QCOMPARE(recorded.port, server.port());
+    QCOMPARE(recorded.path, QByteArray("/api/app/echo?q=1"));
+    QCOMPARE(recorded.refused, !served);
+    QCOMPARE(proxy.targets(), QStringList(QStringLiteral("%1:%2").arg(host).arg(server.port())));
+    if (served) {
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(server.lastRequest().rawHeader("host"), QStringLiteral("%1:%2").arg(host).arg(server.port()).toUtf8());
+    } else {
+        QCOMPARE(answer.status, 403);
+        QVERIFY(server.requests().isEmpty());
+    }
+}
+
+// The server listens on 127.0.0.1 only, so a name sent to 127.0.0.2 finds no
+// one there: the answer tells which address the proxy used.
+void TestPanelServerTest::proxyDialsTheMappedAddress()
+{
+    TestPanelServer server;
+    QVERIFY(server.listen());
+    server.on("GET", QStringLiteral("/echo"), ScriptedAnswer::json(200, R"({"ok":true})"));
+    TestHttpProxy proxy;
+    proxy.mapDomain(QStringLiteral(".tarovel.example"), QHostAddress(QStringLiteral("127.0.0.2")));
+    proxy.mapDomain(QStringLiteral("files.tarovel.example"));
+    proxy.mapHost(QStringLiteral("panel.tarovel.example"));
+    QVERIFY(proxy.listen());
+    QNetworkAccessManager manager;
+    manager.setProxy(proxy.networkProxy());
+
+    const auto statusFor = [&](const QString &host) {
+        return exchange(manager, QNetworkRequest(plainUrl(host, server.port()))).status;
+    };
+    QCOMPARE(statusFor(QStringLiteral("panel.tarovel.example")), 200);
+    QCOMPARE(statusFor(QStringLiteral("a.files.tarovel.example")), 200);
+    QCOMPARE(statusFor(QStringLiteral("chatgpt.tarovel.example")), 502);
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(proxy.requests().size(), 3);
+    QCOMPARE(proxy.requests().last().refused, false);
+
+    proxy.clearTargets();
+    QVERIFY(proxy.requests().isEmpty());
+    QVERIFY(proxy.targets().isEmpty());
 }
 
 void TestPanelServerTest::samplePanelSignInAndProfile()
