@@ -157,6 +157,23 @@ void startProxyServerCore(QCoreApplication &app, quint16 port, quint16 panelPort
     core->closeWriteChannel();
 }
 
+// False, after saying why, when the option holds no port; out keeps its
+// default when the option is not given.
+bool readPort(const QCommandLineParser &parser, const QCommandLineOption &option, const char *what, quint16 &out)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const uint value = parser.value(option).toUInt(&ok);
+    if (!ok || value == 0 || value > 65535) {
+        std::fprintf(stderr, "invalid %s \"%s\": expected a number from 1 to 65535\n", what,
+                     qPrintable(parser.value(option)));
+        return false;
+    }
+    out = quint16(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -184,6 +201,17 @@ int main(int argc, char *argv[])
             .arg(testsupport::SamplePanel::kDefaultProxyCorePort),
         QStringLiteral("N"));
     parser.addOption(proxyPortOption);
+    const QCommandLineOption servicePortOption(
+        QStringLiteral("service-port"),
+        QStringLiteral("Port of the HTTPS service site the sample workspaces point at (default %1).")
+            .arg(testsupport::SamplePanel::kDefaultServicePort),
+        QStringLiteral("N"));
+    parser.addOption(servicePortOption);
+    const QCommandLineOption serviceCaOption(
+        QStringLiteral("service-ca"),
+        QStringLiteral("Write the service site's CA certificate (PEM) to FILE, for a web view to trust."),
+        QStringLiteral("FILE"));
+    parser.addOption(serviceCaOption);
     const QCommandLineOption presaleOption(
         QStringLiteral("presale-minutes"),
         QStringLiteral("Minutes after start at which the sample presale ends (default %1).")
@@ -198,27 +226,11 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     quint16 port = testsupport::SamplePanel::kDefaultPort;
-    if (parser.isSet(portOption)) {
-        bool ok = false;
-        const uint value = parser.value(portOption).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535) {
-            std::fprintf(stderr, "invalid port \"%s\": expected a number from 1 to 65535\n",
-                         qPrintable(parser.value(portOption)));
-            return 1;
-        }
-        port = quint16(value);
-    }
     quint16 proxyPort = 0;
-    if (parser.isSet(proxyPortOption)) {
-        bool ok = false;
-        const uint value = parser.value(proxyPortOption).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535) {
-            std::fprintf(stderr, "invalid proxy port \"%s\": expected a number from 1 to 65535\n",
-                         qPrintable(parser.value(proxyPortOption)));
-            return 1;
-        }
-        proxyPort = quint16(value);
-    }
+    quint16 servicePort = testsupport::SamplePanel::kDefaultServicePort;
+    if (!readPort(parser, portOption, "port", port) || !readPort(parser, proxyPortOption, "proxy port", proxyPort)
+        || !readPort(parser, servicePortOption, "service port", servicePort))
+        return 1;
 
     int presaleMinutes = testsupport::SampleStore::kDefaultPresaleMinutes;
     if (parser.isSet(presaleOption)) {
@@ -247,9 +259,27 @@ int main(int argc, char *argv[])
     if (parser.isSet(latestOption))
         panel.setLatestVersion(parser.value(latestOption));
     panel.setPresaleMinutes(presaleMinutes);
+    // Like the proxy core's port: the usual one when free, unless asked for.
+    const bool serviceListens = panel.listenServiceSite(servicePort)
+                                || (!parser.isSet(servicePortOption) && panel.listenServiceSite(0));
+    if (!serviceListens) {
+        std::fprintf(stderr, "service port %u is already in use\n", unsigned(servicePort));
+        return 2;
+    }
     if (!panel.listen(port)) {
         std::fprintf(stderr, "port %u is already in use\n", unsigned(port));
         return 2;
+    }
+    const QString caPath =
+        parser.isSet(serviceCaOption) ? QFileInfo(parser.value(serviceCaOption)).absoluteFilePath() : QString();
+    if (!caPath.isEmpty()) {
+        QFile caFile(caPath);
+        if (!caFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || caFile.write(panel.serviceSite().ca().cert.toPem()) < 0) {
+            std::fprintf(stderr, "cannot write the service CA %s: %s\n", qPrintable(caPath),
+                         qPrintable(caFile.errorString()));
+            return 1;
+        }
     }
     // One line per request, without bodies or secret headers: those carry codes and tokens.
     QObject::connect(&panel.server(), &testsupport::TestPanelServer::requestReceived, &app,
@@ -260,6 +290,11 @@ int main(int argc, char *argv[])
                      });
     // The listening line comes first: scripts and tests wait for it.
     std::fprintf(stdout, "test panel listening on %s\n", qPrintable(panel.server().baseUrl()));
+    std::fprintf(stdout, "service site listening on 127.0.0.1:%u for https://*.%s:%u\n",
+                 unsigned(panel.serviceSite().port()), testsupport::SampleServiceSite::kDomain.data(),
+                 unsigned(panel.serviceSite().port()));
+    if (!caPath.isEmpty())
+        std::fprintf(stdout, "service site CA: %s\n", qPrintable(caPath));
     if (!logPath.isEmpty())
         std::fprintf(stdout, "request log: %s\n", qPrintable(logPath));
     std::fprintf(stdout, "sign in with code %s or password \"%s\"; sample accounts:\n",

@@ -98,6 +98,9 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
         {QLatin1String(kRateLimitedPhone), QStringLiteral("request-code answers 429 with the server's error text")},
         {QLatin1String(SampleStore::kGiftReceiverPhone),
          QStringLiteral("a ChatGPT Plus subscription to claim gifts into; a wallet without top-up limits or club")},
+        {QLatin1String(kWorkspacePhone),
+         QStringLiteral("the service workspace: seven services to open (two share a choice cookie, one is pinned), "
+                        "an expired one and a feature; heartbeats active, inactive, without isActive and 401")},
         {QStringLiteral("any other"), QStringLiteral("new account: profile incomplete until it is completed")},
     };
 }
@@ -105,6 +108,7 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
 SamplePanel::SamplePanel(QObject *parent)
     : QObject(parent)
     , m_server(new TestPanelServer(this))
+    , m_site(new SampleServiceSite(this))
     , m_store(std::make_unique<SampleStore>(
           *m_server, [this](const RecordedRequest &request) { return sessionPhone(request); },
           [this](const QString &phone) {
@@ -117,6 +121,8 @@ SamplePanel::SamplePanel(QObject *parent)
     seedCompleteProfile(QLatin1String(SampleStore::kGiftReceiverPhone), QStringLiteral("نگار"),
                         QStringLiteral("احمدی"), QStringLiteral("@negar"),
                         QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC), 1, 890000);
+    seedCompleteProfile(QLatin1String(kWorkspacePhone), QStringLiteral("مریم"), QStringLiteral("کاظمی"),
+                        QStringLiteral("@maryam"), QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC), 9, 7650000);
     seedCompleteProfile(QLatin1String(kSeededPhone), QStringLiteral("علی"), QStringLiteral("رضایی"),
                         QStringLiteral("@ali_rezaei"), QDateTime(QDate(2024, 3, 10), QTime(8, 30), Qt::UTC), 3,
                         1250000);
@@ -147,7 +153,17 @@ TestPanelServer &SamplePanel::server()
 
 bool SamplePanel::listen(quint16 port)
 {
-    return m_server->listen(port);
+    if (!m_server->listen(port))
+        return false;
+    return m_site->port() != 0 || listenServiceSite();
+}
+
+bool SamplePanel::listenServiceSite(quint16 port)
+{
+    if (!m_site->listen(port))
+        return false;
+    m_store->setWorkspacePort(m_site->port());
+    return true;
 }
 
 void SamplePanel::installRoutes()
@@ -305,16 +321,13 @@ ScriptedAnswer SamplePanel::updateProfile(const RecordedRequest &request)
 
 ScriptedAnswer SamplePanel::heartbeat(const RecordedRequest &request)
 {
-    if (sessionPhone(request).isEmpty())
+    const QString phone = sessionPhone(request);
+    if (phone.isEmpty())
         return invalidSession();
     const QString subscriptionId = request.query.queryItemValue(QStringLiteral("subscriptionId"), QUrl::FullyDecoded);
     if (subscriptionId.isEmpty())
         return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("sessionId"), QStringLiteral("s1")}});
-    const QJsonObject subscription{{QStringLiteral("id"), subscriptionId},
-                                   {QStringLiteral("isActive"), true},
-                                   {QStringLiteral("daysRemaining"), 12},
-                                   {QStringLiteral("status"), QStringLiteral("active")}};
-    return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
+    return m_store->heartbeat(phone, subscriptionId);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/sample_service_site.h"
 #include "tests/support/sample_store.h"
 #include "tests/support/test_panel_server.h"
 
@@ -48,6 +49,8 @@ public:
     static constexpr char kDeviceSlotsFullPhone[] = "09120000002";
     // Request-code answers 429 with the server's own "error" text.
     static constexpr char kRateLimitedPhone[] = "09120000003";
+    // The service workspace's samples (SampleStore::kWorkspacePhone).
+    static constexpr const char *kWorkspacePhone = SampleStore::kWorkspacePhone;
     // Complete from the start as well; kept for the tests that already use it.
     static constexpr char kSeededPhone[] = "09121234567";
 
@@ -85,7 +88,15 @@ public:
     QString deviceKey(const QString &phone) const;
 
     TestPanelServer &server();
+    // Also starts the service site on a free port unless it already listens.
     bool listen(quint16 port = 0);
+
+    // The HTTPS site every workspace and pinned address of the sample
+    // subscriptions names, with its own CA; once it listens, those addresses
+    // carry its port. The stand-alone program puts it on kDefaultServicePort.
+    static constexpr quint16 kDefaultServicePort = 18782;
+    SampleServiceSite &serviceSite() { return *m_site; }
+    bool listenServiceSite(quint16 port = 0);
 
     // Signs phone in without the API and returns its token, for tests that start signed in.
     QByteArray createSession(const QString &phone);
@@ -141,6 +152,7 @@ private:
     QString sessionPhone(const RecordedRequest &request) const;
 
     TestPanelServer *m_server;
+    SampleServiceSite *m_site;
     QHash<QByteArray, QString> m_sessions; // token -> phone
     QHash<QByteArray, QString> m_pendingTokens; // device-slot token -> phone
     QHash<QString, Profile> m_profiles;

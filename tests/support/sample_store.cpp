@@ -184,6 +184,7 @@ SampleStore::SampleStore(TestPanelServer &server, PhoneOf phoneOf, NameOf nameOf
     setPresaleMinutes(kDefaultPresaleMinutes);
     seedStoreAccount();
     seedReceiverAccount();
+    seedWorkspaceAccount();
     seedGifts();
 }
 
@@ -566,8 +567,45 @@ QJsonObject SampleStore::subscriptionJson(const Subscription &s) const
                      {QStringLiteral("orgName"), orNull(s.orgName)},
                      {QStringLiteral("canRenew"), s.canRenew}};
     if (!s.workspace.isUndefined())
-        json.insert(QStringLiteral("workspace"), s.workspace);
+        json.insert(QStringLiteral("workspace"), workspaceJson(s.workspace));
     return json;
+}
+
+QJsonValue SampleStore::workspaceJson(const QJsonValue &workspace) const
+{
+    if (m_workspacePort == 0 || !workspace.isObject())
+        return workspace;
+    QJsonObject object = workspace.toObject();
+    for (const char *key : {"url", "pinnedUrl"}) {
+        QUrl url(object.value(key).toString());
+        if (!url.host().endsWith(u'.' + kWorkspaceDomain))
+            continue;
+        url.setPort(m_workspacePort);
+        object.insert(key, url.toString());
+    }
+    return object;
+}
+
+ScriptedAnswer SampleStore::heartbeat(const QString &phone, const QString &subscriptionId) const
+{
+    const QList<Subscription> held = m_accounts.value(phone).subscriptions;
+    const auto found = std::find_if(held.begin(), held.end(),
+                                    [&subscriptionId](const Subscription &s) { return s.id == subscriptionId; });
+    QJsonObject subscription{{QStringLiteral("id"), subscriptionId},
+                             {QStringLiteral("isActive"), true},
+                             {QStringLiteral("daysRemaining"), 12},
+                             {QStringLiteral("status"), QStringLiteral("active")}};
+    if (found != held.end()) {
+        if (found->heartbeat == Heartbeat::unauthorized)
+            return invalidSession();
+        const QJsonObject item = subscriptionJson(*found);
+        subscription.insert(QStringLiteral("isActive"), found->isActive);
+        subscription.insert(QStringLiteral("daysRemaining"), item.value(QStringLiteral("daysRemaining")));
+        subscription.insert(QStringLiteral("status"), found->status);
+        if (found->heartbeat == Heartbeat::withoutIsActive)
+            subscription.remove(QStringLiteral("isActive"));
+    }
+    return okJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("subscription"), subscription}});
 }
 
 QJsonObject SampleStore::orderJson(const Order &order)
@@ -990,6 +1028,61 @@ void SampleStore::seedReceiverAccount()
     s.workspace = workspaceFor(s.id, QStringLiteral("chatgpt"));
     receiver.subscriptions.append(s);
     addTransaction(receiver, 120000, QStringLiteral("topup"), QStringLiteral("شارژ کیف پول"));
+}
+
+void SampleStore::seedWorkspaceAccount()
+{
+    Account &holder = account(QLatin1String(kWorkspacePhone));
+    const auto subscription = [this, &holder](const QString &id, const char *productId,
+                                              bool pinned = false) -> Subscription & {
+        Subscription s;
+        s.id = id;
+        s.productId = QLatin1String(productId);
+        const QJsonObject item = product(s.productId).value_or(QJsonObject{});
+        s.renewPrice = item.value(QStringLiteral("price")).toInteger();
+        s.isActive = true;
+        s.status = QStringLiteral("active");
+        s.expiresAt = m_startedAt.addDays(20);
+        QJsonObject workspace = workspaceFor(s.id, textOf(item, "slug"));
+        if (!pinned)
+            workspace.remove(QStringLiteral("pinnedUrl"));
+        s.workspace = workspace;
+        holder.subscriptions.append(s);
+        return holder.subscriptions.last();
+    };
+    const auto shareChoice = [](Subscription &s) {
+        QJsonObject workspace = s.workspace.toObject();
+        workspace.insert(QStringLiteral("choiceCookie"), QLatin1String(kSharedChoiceCookie));
+        s.workspace = workspace;
+    };
+
+    // Two accounts of one service behind one choice cookie: opening the
+    // second in a tab replaces the first.
+    Subscription &personal = subscription(QStringLiteral("s-501"), kChatGpt);
+    personal.title = QStringLiteral("ChatGPT شخصی");
+    shareChoice(personal);
+    Subscription &family = subscription(QStringLiteral("s-502"), kChatGpt);
+    family.title = QStringLiteral("ChatGPT خانوادگی");
+    shareChoice(family);
+    // Bound by its pinned address; its heartbeat leaves "isActive" out.
+    Subscription &pinned = subscription(QStringLiteral("s-503"), kChatGpt, true);
+    pinned.title = QStringLiteral("ChatGPT تیمی");
+    pinned.heartbeat = Heartbeat::withoutIsActive;
+    subscription(QStringLiteral("s-504"), kClaude).planName = QStringLiteral("Pro");
+    subscription(QStringLiteral("s-505"), kMidjourney);
+    subscription(QStringLiteral("s-506"), kPerplexity);
+    // Its heartbeat answers 401, which ends the session.
+    subscription(QStringLiteral("s-507"), kDeepSeek).heartbeat = Heartbeat::unauthorized;
+
+    // Not offered by the picker: expired, and a feature.
+    Subscription &expired = subscription(QStringLiteral("s-508"), kChatGpt);
+    expired.isActive = false;
+    expired.status = QStringLiteral("expired");
+    expired.expiresAt = m_startedAt.addDays(-3);
+    Subscription &backup = subscription(QStringLiteral("s-509"), kChatBackup);
+    backup.expiresAt.reset();
+    backup.days = 9999;
+    backup.renewDays = 365;
 }
 
 } // namespace testsupport

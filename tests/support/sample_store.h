@@ -27,14 +27,19 @@ class TestPanelServer;
 class SampleStore
 {
 public:
-    // Holds the sample wallet, subscriptions, orders and a review; every other
-    // account starts with an empty wallet and nothing bought.
+    // Holds the sample wallet, subscriptions, orders and a review; every
+    // account but the two below starts with an empty wallet and nothing bought.
     static constexpr char kStorePhone[] = "09120000001";
     static constexpr qint64 kStoreBalance = 1500000;
     static constexpr int kDefaultPresaleMinutes = 30;
     // Holds a ChatGPT Plus subscription, so a gift of it can be claimed either
     // way; its wallet answer has no top-up limits and no club.
     static constexpr char kGiftReceiverPhone[] = "09120000004";
+    // Holds the service workspace's samples: seven active services with a
+    // workspace, two of them sharing kSharedChoiceCookie, one with a pinned
+    // address, an expired one and a feature, each with its own heartbeat.
+    static constexpr char kWorkspacePhone[] = "09120000005";
+    static constexpr char kSharedChoiceCookie[] = "mg_ws_shared";
 
     // Product ids of the catalogue, for tests and people.
     static constexpr char kChatGpt[] = "p-chatgpt-plus";          // three packages
@@ -67,7 +72,17 @@ public:
     // Gifts sent to the number and not claimed, cancelled or expired yet.
     int waitingGifts(const QString &phone) const;
 
+    // Workspace and pinned addresses name this port from now on (0: none),
+    // the port of the site that serves them.
+    void setWorkspacePort(quint16 port) { m_workspacePort = port; }
+    // The "/me/heartbeat" answer for one of the account's subscriptions; an id
+    // the account does not hold counts as active.
+    ScriptedAnswer heartbeat(const QString &phone, const QString &subscriptionId) const;
+
 private:
+    // What "/me/heartbeat" answers for a subscription.
+    enum class Heartbeat { fromState, withoutIsActive, unauthorized };
+
     struct Plan
     {
         QString productId;   // what the order and the subscription name
@@ -97,6 +112,7 @@ private:
         qint64 renewDays = 30;
         bool canRenew = true;
         QJsonValue workspace = QJsonValue::Undefined;
+        Heartbeat heartbeat = Heartbeat::fromState;
     };
 
     enum class OrderKind { purchase, renewal, topup, gift };
@@ -177,6 +193,7 @@ private:
     void seedStoreAccount();
     void seedGifts();
     void seedReceiverAccount();
+    void seedWorkspaceAccount();
     QJsonArray giftPlans() const;
     QJsonObject giftJson(const Gift &gift, bool forReceiver) const;
     Gift *findGift(const QString &id);
@@ -200,6 +217,7 @@ private:
     void settle(const QString &phone, Order &order, const QString &status);
     bool owns(const Account &account, const QString &productId) const;
     QJsonObject subscriptionJson(const Subscription &subscription) const;
+    QJsonValue workspaceJson(const QJsonValue &workspace) const;
     static QJsonObject orderJson(const Order &order);
 
     TestPanelServer &m_server;
@@ -211,6 +229,7 @@ private:
     QHash<QString, QString> m_orderPhones;   // order id -> phone, for the payment page
     QList<Gift> m_gifts;   // oldest first
     int m_nextId = 2000;
+    quint16 m_workspacePort = 0;
 };
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // The test panel's store keeps state per account: what the client's own store
 // services buy, renew and review there shows up in the next answers.
 
+#include "client/core/api_client.h"
 #include "client/core/api_error.h"
 #include "client/core/inbox_counts.h"
 #include "client/store/gifts_service.h"
@@ -11,6 +12,7 @@
 #include "client/store/reviews_service.h"
 #include "client/store/subscriptions_service.h"
 #include "client/store/wallet_service.h"
+#include "client/workspace/heartbeat_service.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/sample_panel.h"
@@ -19,6 +21,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <algorithm>
@@ -82,10 +85,19 @@ private Q_SLOTS:
     void gatewayGiftAppearsOncePaid();
     void giftRefusals();
     void claimExtendsOrAdds();
+    void workspaceAccountCoversThePicker();
+    void serviceSiteAnswersTheWorkspaces();
+    void heartbeatAnswersPerSubscription_data();
+    void heartbeatAnswersPerSubscription();
 
 private:
     void signIn(const QString &phone);
     Page fetch(const QUrl &url);
+    // As a web view sees url, whose name does not resolve: sent to 127.0.0.1
+    // with the host named in the Host header and as the TLS peer, trusting
+    // only the service site's CA.
+    Page fetchFromServiceSite(const QUrl &url);
+    Page exchange(QNetworkRequest &request);
 
     std::unique_ptr<SamplePanel> m_panel;
     std::unique_ptr<ClientFixture> m_client;
@@ -120,6 +132,24 @@ void TestSampleStore::signIn(const QString &phone)
 Page TestSampleStore::fetch(const QUrl &url)
 {
     QNetworkRequest request(url);
+    return exchange(request);
+}
+
+Page TestSampleStore::fetchFromServiceSite(const QUrl &url)
+{
+    QUrl loopback = url;
+    loopback.setHost(QStringLiteral("127.0.0.1"));
+    QNetworkRequest request(loopback);
+    request.setRawHeader("Host", QStringLiteral("%1:%2").arg(url.host()).arg(url.port()).toUtf8());
+    request.setPeerVerifyName(url.host());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({m_panel->serviceSite().ca().cert});
+    request.setSslConfiguration(tls);
+    return exchange(request);
+}
+
+Page TestSampleStore::exchange(QNetworkRequest &request)
+{
     request.setTransferTimeout(kWaitMs);
     QNetworkReply *reply = m_browser->get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -504,4 +534,98 @@ void TestSampleStore::claimExtendsOrAdds()
 }
 
 QTEST_GUILESS_MAIN(TestSampleStore)
+void TestSampleStore::workspaceAccountCoversThePicker()
+{
+    signIn(QLatin1String(SampleStore::kWorkspacePhone));
+    SubscriptionsService subscriptions(*m_client->api);
+    const QList<Subscription> mine = testsupport::await(subscriptions.fetchMySubscriptions());
+
+    // What the new-tab picker offers: active, with a workspace, not a feature.
+    int openable = 0;
+    int pinned = 0;
+    QHash<QString, int> choices;
+    for (const Subscription &s : mine) {
+        QVERIFY2(s.workspace, qPrintable(s.id));
+        if (s.isActive && !s.product.isFeature)
+            ++openable;
+        if (s.workspace->pinnedUrl)
+            ++pinned;
+        ++choices[s.workspace->choiceCookie];
+        QCOMPARE(s.workspace->cookieDomain, QStringLiteral(".tarovel.example"));
+    }
+    QVERIFY(openable >= 7);
+    QCOMPARE(pinned, 1);
+    QCOMPARE(choices.value(QLatin1String(SampleStore::kSharedChoiceCookie)), 2);
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return !s.isActive; }));
+    QVERIFY(std::any_of(mine.begin(), mine.end(), [](const Subscription &s) { return s.product.isFeature; }));
+}
+
+void TestSampleStore::serviceSiteAnswersTheWorkspaces()
+{
+    signIn(QLatin1String(SampleStore::kWorkspacePhone));
+    SubscriptionsService subscriptions(*m_client->api);
+    const QList<Subscription> mine = testsupport::await(subscriptions.fetchMySubscriptions());
+    const int sitePort = m_panel->serviceSite().port();
+    QVERIFY(sitePort != 0);
+
+    QStringList addresses;
+    for (const Subscription &s : mine) {
+        addresses << s.workspace->url;
+        if (s.workspace->pinnedUrl)
+            addresses << *s.workspace->pinnedUrl;
+    }
+    // The sample store account's workspaces name the same site.
+    signIn(QLatin1String(SampleStore::kStorePhone));
+    for (const Subscription &s : testsupport::await(subscriptions.fetchMySubscriptions())) {
+        if (s.workspace)
+            addresses << s.workspace->url << s.workspace->pinnedUrl.value_or(QString());
+    }
+    addresses.removeAll(QString());
+    addresses.removeDuplicates();
+    QVERIFY(addresses.size() >= 8);
+
+    for (const QString &address : std::as_const(addresses)) {
+        const QUrl url(address);
+        QCOMPARE(url.port(), sitePort);
+        const Page page = fetchFromServiceSite(url);
+        QVERIFY2(page.status == 200, qPrintable(address + u' ' + QString::number(page.status)));
+        QVERIFY2(page.html.contains(QStringLiteral("dir=\"rtl\"")), qPrintable(address));
+    }
+}
+
+void TestSampleStore::heartbeatAnswersPerSubscription_data()
+{
+    QTest::addColumn<QString>("subscriptionId");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonValue>("isActive");   // undefined: left out
+
+    QTest::newRow("active") << QStringLiteral("s-501") << 200 << QJsonValue(true);
+    QTest::newRow("expired") << QStringLiteral("s-508") << 200 << QJsonValue(false);
+    QTest::newRow("without isActive") << QStringLiteral("s-503") << 200 << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("401") << QStringLiteral("s-507") << 401 << QJsonValue();
+    QTest::newRow("not held") << QStringLiteral("s-101") << 200 << QJsonValue(true);
+}
+
+void TestSampleStore::heartbeatAnswersPerSubscription()
+{
+    QFETCH(QString, subscriptionId);
+    QFETCH(int, status);
+    QFETCH(QJsonValue, isActive);
+    signIn(QLatin1String(SampleStore::kWorkspacePhone));
+    HeartbeatService heartbeat(*m_client->api);
+
+    if (status != 200) {
+        const ApiError refused = expectApiError(heartbeat.sendHeartbeat(subscriptionId));
+        QCOMPARE(refused.statusCode(), std::optional(status));
+        return;
+    }
+    QueryParams query{{QStringLiteral("subscriptionId"), subscriptionId}};
+    const QJsonValue answer =
+        testsupport::await(m_client->api->get(QStringLiteral("/me/heartbeat"), std::move(query)));
+    const QJsonObject subscription = answer[QStringLiteral("subscription")].toObject();
+    QCOMPARE(subscription.value(QStringLiteral("id")).toString(), subscriptionId);
+    QCOMPARE(subscription.value(QStringLiteral("isActive")), isActive);
+    QCOMPARE(testsupport::await(heartbeat.sendHeartbeat(subscriptionId)).active, isActive.toBool());
+}
+
 #include "tst_sample_store.moc"
