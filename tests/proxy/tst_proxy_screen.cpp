@@ -1138,7 +1138,7 @@ void TestProxyScreen::hugeServerTextsKeepThePageAnswering()
 {
     const QString huge = testsupport::hugeWords();
     QJsonArray servers;
-    for (const QString key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
         servers.append(QJsonObject{{QStringLiteral("id"), key + huge}, {QStringLiteral("label"), key + huge},
                                    {QStringLiteral("host"), key + huge}, {QStringLiteral("port"), 443},
                                    {QStringLiteral("country"), key + huge}});
