@@ -15,8 +15,14 @@ namespace testsupport {
 class StallWatch
 {
 public:
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers make every step several times slower, more so on a
+    // loaded machine; the faults this catches stall for many seconds anyway.
+    static constexpr qint64 kAnswerWithinMs = 3000;
+#else
     // Kept well under the second a user notices, with room for a slow machine.
     static constexpr qint64 kAnswerWithinMs = 1000;
+#endif
 
     StallWatch()
     {
