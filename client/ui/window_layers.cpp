@@ -655,6 +655,17 @@ Snackbar *WindowLayers::currentSnack() const
     return m_currentSnack;
 }
 
+void WindowLayers::dismissCurrentSnack()
+{
+    if (!m_currentSnack)
+        return;
+    m_snackTimer->stop();
+    m_currentSnack->hide();
+    m_currentSnack->deleteLater();
+    m_currentSnack = nullptr;
+    showNextSnack();
+}
+
 int WindowLayers::pendingSnackCount() const
 {
     return int(std::count_if(m_snackQueue.begin(), m_snackQueue.end(), [](const PendingSnack &p) { return bool(p.snack); }));
@@ -670,9 +681,18 @@ QWidget *WindowLayers::toastBar() const
     return m_toastBar;
 }
 
+void WindowLayers::setToastShownElsewhere(const QObject *owner, bool elsewhere)
+{
+    if (elsewhere)
+        m_toastElsewhere = owner;
+    else if (m_toastElsewhere == owner)
+        m_toastElsewhere = nullptr;
+    refreshToast();
+}
+
 void WindowLayers::refreshToast()
 {
-    const std::optional<ToastRecord> record = toastNotifier()->value();
+    const std::optional<ToastRecord> record = m_toastElsewhere ? std::nullopt : toastNotifier()->value();
     if (!record) {
         // The toast's own action may be what cleared it: the bar is still in its clicked().
         if (m_toastBar) {

@@ -100,12 +100,16 @@ public:
     // Snack bars: one at a time, each after the one still showing.
     void enqueueSnack(Snackbar *snack, std::chrono::milliseconds duration);
     Snackbar *currentSnack() const;
+    // Ends the snack bar showing now; the next one in line follows.
+    void dismissCurrentSnack();
     int pendingSnackCount() const;
     // Tests shorten every snack bar's time with this; zero means "as asked".
     void setSnackDurationOverride(std::chrono::milliseconds duration);
 
     // The app-wide toast shown under the title bar; nullptr while none shows.
     QWidget *toastBar() const;
+    // While a page shows the toast in a bar of its own, this one stays away.
+    void setToastShownElsewhere(const QObject *owner, bool elsewhere);
 
 Q_SIGNALS:
     void routesChanged();
@@ -134,6 +138,7 @@ private:
     QWidget *m_loaderLayer = nullptr;
     QPointer<QWidget> m_titleBar;
     QWidget *m_toastBar = nullptr;
+    QPointer<const QObject> m_toastElsewhere;
 
     std::vector<Entry> m_entries; // sorted by layer, then by push order
     quint64 m_nextOrder = 0;

@@ -9,6 +9,11 @@ TabUiState::TabUiState(QObject *parent)
 {
 }
 
+QWebEngineView *TabUiState::controller() const
+{
+    return m_controller;
+}
+
 void TabUiState::setController(QWebEngineView *view)
 {
     if (m_disposed || m_controller == view)

@@ -17,7 +17,7 @@ public:
     explicit TabUiState(QObject *parent = nullptr);
 
     // The tab's web view, from when it is made; nullptr before.
-    QWebEngineView *controller() const { return m_controller; }
+    QWebEngineView *controller() const;
     void setController(QWebEngineView *view);
 
     // The browser session is prepared and the web view exists.

@@ -163,7 +163,7 @@ struct ShellRig
             .now = [this] { return now; },
         };
         if (withWorkspaceHost)
-            s.workspaceHost = [this](QWidget *parent) -> QWidget * { return new WorkspaceHost(workspace, parent); };
+            s.workspaceHost = [this](QWidget *parent) -> QWidget * { return new WorkspaceHost(workspace, {}, parent); };
         return s;
     }
 

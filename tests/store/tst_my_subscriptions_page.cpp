@@ -778,7 +778,7 @@ private slots:
             .inbox = inbox,
             .tick = refreshTick(),
             .refreshInboxCounts = [&] { return refreshInboxCounts(*f.api, inbox); },
-            .workspaceHost = [&](QWidget *parent) -> QWidget * { return new WorkspaceHost(workspace, parent); },
+            .workspaceHost = [&](QWidget *parent) -> QWidget * { return new WorkspaceHost(workspace, {}, parent); },
             .pages = panelSectionPages(auth, *f.api, proxy),
         };
         WindowLayers window;
