@@ -120,16 +120,22 @@ std::unique_ptr<HttpTransport> ApiClient::createHttpClient(std::optional<quint16
                                                            std::optional<bool> pinRoots) const
 {
     const bool pin = pinRoots.value_or(m_options.baseUrl.startsWith(QLatin1String("https://")));
-    std::unique_ptr<HttpTransport> client;
-    if (!pin) {
-        client = std::make_unique<HttpTransport>(port, std::nullopt, m_options.timeouts);
-    } else {
-        const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
-        client = std::make_unique<HttpTransport>(port, builtIn ? builtInRoots() : m_options.trustedRoots,
-                                                 m_options.timeouts);
-    }
+    std::unique_ptr<HttpTransport> client = std::make_unique<HttpTransport>(
+        port, pin ? std::optional(pinnedRoots()) : std::nullopt, m_options.timeouts);
     client->setMaxBodyBytes(m_options.maxAnswerBytes);
     return client;
+}
+
+std::unique_ptr<HttpTransport> ApiClient::createPinnedHttpClient(std::optional<quint16> port,
+                                                                 HttpTimeouts timeouts) const
+{
+    return std::make_unique<HttpTransport>(port, pinnedRoots(), timeouts);
+}
+
+QList<QSslCertificate> ApiClient::pinnedRoots() const
+{
+    const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
+    return builtIn ? builtInRoots() : m_options.trustedRoots;
 }
 
 void ApiClient::setProxyPort(std::optional<quint16> port)

@@ -82,6 +82,9 @@ public:
     // defaults to whether the base address is https.
     std::unique_ptr<HttpTransport> createHttpClient(std::optional<quint16> port,
                                                     std::optional<bool> pinRoots = std::nullopt) const;
+    // A client that trusts only this client's roots, whatever the base
+    // address, with time-outs of its own.
+    std::unique_ptr<HttpTransport> createPinnedHttpClient(std::optional<quint16> port, HttpTimeouts timeouts) const;
 
     void setOnUnauthorized(std::function<void()> handler) { m_onUnauthorized = std::move(handler); }
     // A new signed-in session begins: a late 401 to a request that carried an
@@ -95,6 +98,7 @@ public:
     static ApiError toApiError(const RequestFailure &failure);
 
 private:
+    QList<QSslCertificate> pinnedRoots() const;
     QCoro::Task<QJsonValue> runGuarded(QByteArray verb, QString path, QueryParams query,
                                        std::optional<QByteArray> body, QString token);
     std::shared_ptr<HttpTransport> transport();

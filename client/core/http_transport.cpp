@@ -130,6 +130,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(QByteArray verb, QNetworkRequest r
     if (status.isValid())
         response.status = status.toInt();
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    response.headers = reply->rawHeaderPairs();
+    response.tooLarge = tooLarge;
     if (reply->isOpen() && !tooLarge)
         response.body = reply->readAll();
 

@@ -38,7 +38,11 @@ struct HttpResponse
     HttpFailure failure = HttpFailure::none; // other, with no body, for a body past the bound
     std::optional<int> status;
     QByteArray contentType;
+    // Every header line of the answer, repeats kept, in the order received.
+    QList<QNetworkReply::RawHeaderPair> headers;
     QByteArray body;
+    // The body was longer than the bound (announced or as it came); failure is other.
+    bool tooLarge = false;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
 };
 
