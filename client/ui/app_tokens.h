@@ -1290,6 +1290,129 @@ inline constexpr TextStyle balanceAfter{font::px12, weight::medium};
 
 } // namespace wallet
 
+// The service workspace's chrome: tab strip, options menu, toolbar, new-tab
+// picker, toast bar.
+namespace workspace {
+
+namespace compactButton {
+inline constexpr int side = 42;
+inline constexpr qreal iconPx = 20;
+} // namespace compactButton
+
+namespace tabStrip {
+inline constexpr int wideHeight = 44;
+inline constexpr int narrowHeight = 48;
+// Kept free beside the chips for the new-tab button.
+inline constexpr int newTabReserve = 44;
+inline constexpr int wideMinChip = 120;
+inline constexpr int wideMaxChip = 230;
+inline constexpr int narrowMinChip = 104;
+inline constexpr int narrowMaxChip = 190;
+} // namespace tabStrip
+
+namespace tabChip {
+inline constexpr qreal cornerRadius = radius::r12;
+inline constexpr int gapAbove = space::s6;
+inline constexpr int gapAfter = space::s2;
+inline constexpr int padStart = space::s10;
+inline constexpr int leadSide = 18;
+inline constexpr qreal spinnerStroke = 2;
+inline constexpr qreal spinnerInset = 1.5;
+inline constexpr qreal blankIconPx = 17;
+inline constexpr int titleGap = space::s8;
+inline constexpr qreal titlePx = font::px12_5;
+inline constexpr int currentWeight = weight::heavy;
+inline constexpr int otherWeight = weight::medium;
+// How much of the title's end fades out when it does not fit.
+inline constexpr int fadeWidth = 24;
+inline constexpr int closeWidth = 32;
+inline constexpr int closeHeight = 36;
+inline constexpr qreal closeIconPx = 15;
+} // namespace tabChip
+
+namespace optionsMenu {
+inline constexpr qreal buttonIconPx = 21;
+inline constexpr int buttonPad = space::s8;
+inline constexpr int entryHeight = 48;
+inline constexpr int entryPadH = space::s16;
+inline constexpr qreal entryIconPx = 20;
+inline constexpr int entryIconGap = space::s12;
+inline constexpr qreal entryPx = font::px14;
+inline constexpr int titleHeight = 36;
+inline constexpr qreal titlePx = font::px12;
+} // namespace optionsMenu
+
+namespace toolbar {
+inline constexpr int height = 46;
+inline constexpr int padH = space::s6;
+inline constexpr int pillGap = space::s6;
+inline constexpr int pillHeight = 34;
+inline constexpr int pillPadH = space::s14;
+inline constexpr qreal iconPx = 14;
+inline constexpr int iconGap = space::s8;
+inline constexpr TextStyle title{font::px13, weight::bold};
+inline constexpr int daysGap = space::s8;
+inline constexpr TextStyle days{11.5, weight::bold};
+} // namespace toolbar
+
+namespace picker {
+inline constexpr int padding = space::s20;
+inline constexpr int maxContentWidth = 620;
+inline constexpr TextStyle title{font::px18, weight::black};
+inline constexpr int titleGap = space::s20;
+inline constexpr int spinnerTop = space::s40;
+inline constexpr int retryGap = space::s14;
+inline constexpr TextStyle empty{font::px13, weight::regular};
+inline constexpr int cardGap = space::s12;
+inline constexpr int shadowRoom = space::s24;
+inline constexpr int cardWidth = 140;
+inline constexpr qreal cardRadius = radius::r20;
+inline constexpr int cardPadH = space::s10;
+inline constexpr int cardPadV = space::s16;
+inline constexpr int logoSize = 38;
+inline constexpr int logoGap = space::s10;
+inline constexpr TextStyle cardTitle{font::px13_5, weight::heavy};
+inline constexpr int statusGap = space::s4;
+inline constexpr TextStyle status{11.5, weight::regular};
+inline constexpr qreal fullCardOpacity = disabledLook::opacity;
+} // namespace picker
+
+namespace toastBar {
+inline constexpr int padStart = space::s14;
+inline constexpr int pad = space::s6;
+inline constexpr TextStyle message{font::px13, weight::regular};
+inline constexpr int maxLines = 2;
+inline constexpr TextStyle action{font::px13, weight::bold};
+inline constexpr qreal closeIconPx = 18;
+inline constexpr qreal closeAlpha = 0.70;
+} // namespace toastBar
+
+} // namespace workspace
+
+// The full-tab panels of a service tab: the error panel and the loading overlay.
+namespace tabPanels {
+inline constexpr int padding = space::s28;
+inline constexpr int maxWidth = 420;
+inline constexpr int iconSide = 64;
+inline constexpr qreal iconRadius = radius::r20;
+inline constexpr qreal iconPx = 28;
+inline constexpr int iconGap = space::s16;
+inline constexpr TextStyle title{font::px18, weight::black};
+inline constexpr int titleGap = space::s8;
+inline constexpr qreal messageLineHeight = 1.8;
+inline constexpr TextStyle message{font::px14, weight::regular};
+inline constexpr int buttonsGap = space::s20;
+inline constexpr int buttonSpacing = space::s10;
+inline constexpr qreal overlayAlpha = 0.82;
+inline constexpr int overlayBoxSide = 56;
+inline constexpr qreal overlayBoxRadius = radius::r16;
+inline constexpr int overlayBoxPadding = 15;
+inline constexpr qreal overlayStroke = 2.6;
+inline constexpr int overlayLabelGap = space::s12;
+inline constexpr TextStyle overlayLabel{font::px14, weight::bold};
+inline constexpr int fadeMs = 160;
+} // namespace tabPanels
+
 } // namespace tokens
 
 } // namespace tarovel

@@ -1,4 +1,11 @@
 #include "client/core/auth_controller.h"
+#include "client/core/settings_store.h"
+#include "client/shell/title_bar.h"
+#include "client/shell/window_chrome.h"
+#include "client/store/subscriptions_service.h"
+#include "client/ui/confirm_dialog.h"
+#include "client/ui/theme_controller.h"
+#include "client/workspace/workspace_chrome.h"
 #include "client/ui/toast.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
@@ -11,9 +18,13 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/fake_shell_proxy.h"
 #include "tests/support/no_vpn.h"
+#include "tests/support/sample_panel.h"
+#include "tests/support/screens.h"
+#include "tests/support/ui_test_setup.h"
 
 #include <QCoroTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -194,6 +205,7 @@ class TestWorkspacePage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { testsupport::setUpPersianApplication(); }
     void sixServicesAtMostButStillABlankTab();
     void sharedCookieAsksBeforeReplacing_data();
     void sharedCookieAsksBeforeReplacing();
@@ -218,6 +230,7 @@ private Q_SLOTS:
     void openSubscriptionInWorkspaceOpensOnce();
     void openSubscriptionInWorkspaceFailures_data();
     void openSubscriptionInWorkspaceFailures();
+    void renderScreens();
 };
 
 void TestWorkspacePage::sixServicesAtMostButStillABlankTab()
@@ -670,6 +683,96 @@ void TestWorkspacePage::openSubscriptionInWorkspaceFailures()
     QVERIFY(!rig.controller.hasSession());
     QTRY_VERIFY(rig.window->currentSnack());
     QCOMPARE(rig.window->currentSnack()->text(), snack);
+}
+
+void TestWorkspacePage::renderScreens()
+{
+    // The sample panel's workspace account: seven services, two sharing one session.
+    testsupport::SamplePanel panel;
+    QVERIFY(panel.listen());
+    ClientFixture client(panel.server().baseUrl(), {}, ClientFixture::kTimeouts);
+    client.memory->values.insert(SettingsKeys::accessToken,
+                                 QString::fromLatin1(panel.createSession(testsupport::SamplePanel::kWorkspacePhone)));
+    SubscriptionsService service(*client.api);
+    QList<Subscription> subscriptions = testsupport::await(service.fetchMySubscriptions());
+    subscriptions.erase(std::remove_if(subscriptions.begin(), subscriptions.end(),
+                                       [](const Subscription &s) { return !s.workspace || !s.isActive || s.product.isFeature; }),
+                        subscriptions.end());
+    QVERIFY(subscriptions.size() >= 7);
+
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        const QString theme = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QSize size : {QSize(420, 860), QSize(1200, 800)}) {
+            const QString tag = theme + u'-' + QString::number(size.width());
+            PageRig rig;
+            QVERIFY(rig.signIn());
+            WindowChrome chrome;
+            // The title bar follows the theme controller, which applies the saved mode.
+            rig.f.memory->values.insert(SettingsKeys::themeMode, theme);
+            ThemeController themes(*rig.f.settings);
+            QTRY_COMPARE(themes.isDark(), brightness == Brightness::dark);
+            testsupport::applyTheme(brightness);
+            rig.window->setTitleBar(new TitleBar(chrome, rig.controller, themes));
+            rig.window->resize(size);
+            QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+
+            WorkspacePage::Services services = rig.services();
+            services.buildChrome = buildWorkspaceChrome;
+            services.makePicker = [&client](WorkspacePageOps &ops, WorkspaceTabId blank, QWidget *parent) {
+                return makeNewTabPicker(*client.api, ops, blank, parent);
+            };
+            // A plain stand-in for the service's page: the web views have their own pictures.
+            services.makeTabContent = [](TabWebViewArgs args, QWidget *parent) -> QWidget * {
+                auto *content = new QLabel(serviceTitle(args.subscription), parent);
+                content->setAlignment(Qt::AlignCenter);
+                content->setAutoFillBackground(true);
+                return content;
+            };
+            services.confirmReplace = {};
+            const Subscription &first = subscriptions.first();
+            rig.controller.beginSession({first, *first.workspace});
+            rig.page = new WorkspacePage(std::move(services), first, *first.workspace);
+            rig.shell->layout()->addWidget(rig.page);
+            const auto shot = [&](const QString &name) {
+                QTest::qWait(200);
+                return testsupport::saveScreen(*rig.window, QStringLiteral("workspace-%1-%2").arg(name, tag));
+            };
+            QVERIFY(shot(QStringLiteral("1-tab")));
+            const auto openFree = [&](int count) {
+                for (const Subscription &s : subscriptions) {
+                    if (rig.page->tabs().serviceTabCount() >= count)
+                        break;
+                    if (!rig.page->tabs().findTabOf(s.id) && !rig.page->tabs().placeTab(s, *s.workspace).replaceTab)
+                        rig.page->openSubscriptionTab(s, *s.workspace, std::nullopt);
+                }
+            };
+            openFree(3);
+            QTRY_COMPARE(rig.page->tabs().tabs().size(), 3);
+            QVERIFY(shot(QStringLiteral("3-tabs")));
+
+            // The service that shares its session with an open one asks first.
+            const auto shared = std::find_if(subscriptions.cbegin(), subscriptions.cend(), [&](const Subscription &s) {
+                return !rig.page->tabs().findTabOf(s.id) && rig.page->tabs().placeTab(s, *s.workspace).replaceTab;
+            });
+            if (shared != subscriptions.cend()) {
+                rig.page->openSubscriptionTab(*shared, *shared->workspace, std::nullopt);
+                QTRY_COMPARE(rig.window->routeCount(), 2);
+                QVERIFY(shot(QStringLiteral("replace")));
+                rig.window->pop();
+                QTRY_COMPARE(rig.window->routeCount(), 1);
+            }
+            openFree(6);
+            QTRY_COMPARE(rig.page->tabs().serviceTabCount(), 6);
+            showToast(tabLimitText());
+            QVERIFY(shot(QStringLiteral("6-tabs-toast")));
+            toastNotifier()->hide();
+            rig.page->newBlankTab();
+            auto *picker = rig.page->tabContent(rig.page->tabs().current());
+            QTRY_VERIFY(picker && picker->findChildren<QWidget *>().size() > 3);
+            QTest::qWait(500);
+            QVERIFY(shot(QStringLiteral("picker")));
+        }
+    }
 }
 
 QTEST_MAIN(TestWorkspacePage)
