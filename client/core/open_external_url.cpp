@@ -46,6 +46,15 @@ QCoro::Task<> openExternalUrl(QString address)
     co_return;
 }
 
+bool openLocalFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QUrl url = QUrl::fromLocalFile(path);
+    const auto &launcher = testLauncher();
+    return launcher ? launcher(url) : QDesktopServices::openUrl(url);
+}
+
 void setUrlLauncherForTesting(std::function<bool(const QUrl &)> launcher)
 {
     testLauncher() = std::move(launcher);

@@ -31,6 +31,10 @@ private:
 // without reaching the system; a launcher that refuses throws couldNotOpen.
 QCoro::Task<> openExternalUrl(QString address);
 
+// Opens a file the app saved with the system's application for its type;
+// false when there is none or it refused.
+bool openLocalFile(const QString &path);
+
 // Replaces the system's URL launcher; nullptr restores it.
 void setUrlLauncherForTesting(std::function<bool(const QUrl &)> launcher);
 
