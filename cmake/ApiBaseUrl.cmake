@@ -35,3 +35,13 @@ set(_TAROVEL_PANEL_DOMAIN_DERIVED "${_derived_domain}" CACHE INTERNAL "")
 if(NOT TAROVEL_PANEL_DOMAIN MATCHES "^[A-Za-z0-9:][A-Za-z0-9.:-]*$")
     message(FATAL_ERROR "TAROVEL_PANEL_DOMAIN is not a domain name: ${TAROVEL_PANEL_DOMAIN}")
 endif()
+
+# A build against a loopback panel is a sample build: its web views may reach
+# the sample services of the test panel (names under a domain that does not
+# resolve, certificates from the panel's own CA). A production build (https)
+# never gets this.
+if(_scheme STREQUAL "http")
+    set(TAROVEL_SAMPLE_SERVICES ON)
+else()
+    set(TAROVEL_SAMPLE_SERVICES OFF)
+endif()

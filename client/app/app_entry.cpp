@@ -6,6 +6,7 @@
 #include "engine/method_channel.h"
 
 #include "panel_pages.h"
+#include "workspace_wiring.h"
 #include "standard_probes.h"
 
 #include "client/core/api_client.h"
@@ -30,7 +31,8 @@
 #include "client/ui/app_fonts.h"
 #include "client/ui/theme_controller.h"
 #include "client/workspace/workspace_controller.h"
-#include "client/workspace/workspace_host.h"
+#include "client/workspace/web_route_gate.h"
+#include "client/workspace/web_view_environment.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -130,7 +132,11 @@ QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
         .inbox = inboxCounts(),
         .tick = refreshTick(),
         .refreshInboxCounts = [] { return refreshInboxCounts(); },
-        .workspaceHost = [](QWidget *p) -> QWidget * { return new WorkspaceHost(WorkspaceController::instance(), p); },
+        .workspaceHost =
+            [&auth](QWidget *p) {
+                return makeWorkspaceHost(WorkspaceController::instance(), auth, ProxyController::instance(),
+                                         ApiClient::instance(), SettingsStore::instance(), WindowChrome::instance(), p);
+            },
         .pages = panelSectionPages(auth, ApiClient::instance(), ProxyController::instance()),
     };
     return new HomeShell(std::move(services), parent);
@@ -138,6 +144,8 @@ QWidget *buildHomeShell(AuthController &auth, QWidget *parent)
 
 QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> parent)
 {
+    // Before any web profile or page: the engine reads its proxy setting lazily, once per profile.
+    WebRouteGate::instance().install();
     // The cookies the last run left behind go before any web view exists.
     co_await deleteWebViewCookieFiles();
     if (!parent)
@@ -152,6 +160,10 @@ QCoro::Task<> startClient(engine::BinaryMessenger *messenger, QPointer<QWidget> 
     sessionHooks().disconnectProxyWithReset = [] {
         startDetached(ProxyController::instance().disconnect(true), lcEntry,
                       "switching the proxy off after the session ended");
+    };
+    sessionHooks().clearWebViewCookies = []() -> QCoro::Task<> {
+        WebViewEnvironments::instance().clearAllCookies();
+        co_return;
     };
     // The next signed-in session posts the device key again.
     sessionHooks().sessionEnded = [] { ProxyApi::resetDeviceKeyRegistration(); };

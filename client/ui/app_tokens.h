@@ -1413,6 +1413,23 @@ inline constexpr TextStyle overlayLabel{font::px14, weight::bold};
 inline constexpr int fadeMs = 160;
 } // namespace tabPanels
 
+// The chat-backup section and the viewer of one saved conversation.
+namespace chatBackup {
+inline constexpr int cardGap = space::s12;
+inline constexpr int listTileSide = 40;
+// The viewer's column and its message bubbles.
+inline constexpr int conversationWidth = 640;
+inline constexpr qreal bubbleWidthShare = 0.82;
+inline constexpr qreal bubbleRadius = radius::r20;
+inline constexpr int bubblePadH = space::s14;
+inline constexpr int bubblePadV = space::s12;
+inline constexpr int bubbleGap = space::s10;
+inline constexpr TextStyle bubbleLabel{11.5, weight::heavy};
+inline constexpr int bubbleLabelGap = space::s4;
+inline constexpr TextStyle bubbleText{font::px14, weight::regular};
+inline constexpr int errorTop = space::s40;
+} // namespace chatBackup
+
 } // namespace tokens
 
 } // namespace tarovel

@@ -1,11 +1,16 @@
 #include "web_view_environment.h"
 
 #include "client/core/api_error.h"
+#include "client/core/one_shot_event.h"
+#include "client/core/settings_store.h"
+#include "client/core/start_detached.h"
 #include "client/core/web_profile_paths.h"
 #include "client/proxy/proxy_controller.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
@@ -19,7 +24,11 @@ namespace tarovel {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcWebViewEnvironment, "tarovel.workspace.environment")
+
 constexpr qint64 kSessionCookieLifetimeMs = 60 * 60 * 1000;
+// A blank page loads in well under this; past it the cookie waits decide.
+constexpr std::chrono::seconds kNetworkStartWait{10};
 
 class ProfileFactory : public WebViewEnvironmentFactory
 {
@@ -50,7 +59,30 @@ WebViewEnvironment::WebViewEnvironment(QWebEngineProfile *profile, std::optional
     m_profile->setParent(this);
 }
 
-WebViewEnvironment::~WebViewEnvironment() = default;
+WebViewEnvironment::~WebViewEnvironment()
+{
+    // Its page goes before the profile does.
+    delete m_starter;
+}
+
+QCoro::Task<> WebViewEnvironment::startNetwork()
+{
+    if (m_networkStarted)
+        co_return;
+    if (!m_starter) {
+        m_starter = new OneShotEvent;
+        auto *page = new QWebEnginePage(m_profile, m_starter);
+        connect(page, &QWebEnginePage::loadFinished, this, [this, page] {
+            m_networkStarted = true;
+            page->deleteLater();
+            m_starter->fire();
+        });
+        page->load(QUrl(QStringLiteral("about:blank")));
+    }
+    const QPointer<OneShotEvent> starter(m_starter);
+    if (!starter->hasFired())
+        co_await qCoro(starter.data(), &OneShotEvent::fired, kNetworkStartWait);
+}
 
 QString WebViewEnvironment::profileName() const
 {
@@ -121,11 +153,38 @@ void clearEnvironmentCookies(WebViewEnvironment *environment)
         environment->cookieStore()->deleteAllCookies();
 }
 
-bool setWorkspaceCookie(QWebEngineCookieStore *store, const QString &domain, const QDateTime &expiry,
-                        const QString &name, const QUrl &url, const QString &value)
+namespace {
+
+QCoro::Task<> fireAfter(Timers &timers, std::chrono::milliseconds wait, QPointer<OneShotEvent> event)
+{
+    co_await timers.sleep(wait);
+    if (event && !event->hasFired())
+        event->fire();
+}
+
+QString withoutLeadingDots(QString domain)
+{
+    while (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    return domain;
+}
+
+// The store keys a cookie by name, domain and path; the value may have been
+// replaced by a newer write meanwhile, which still counts.
+bool sameCookie(const QNetworkCookie &reported, const QNetworkCookie &written)
+{
+    return reported.name() == written.name() && reported.path() == written.path()
+           && withoutLeadingDots(reported.domain()).compare(withoutLeadingDots(written.domain()), Qt::CaseInsensitive)
+                  == 0;
+}
+
+} // namespace
+
+QCoro::Task<bool> setWorkspaceCookie(QWebEngineCookieStore *store, QString domain, QDateTime expiry, QString name,
+                                     QUrl url, QString value, Timers &timers, std::chrono::milliseconds confirmWait)
 {
     if (!store || name.isEmpty() || !url.isValid())
-        return false;
+        co_return false;
     QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
     cookie.setDomain(domain);
     cookie.setPath(QStringLiteral("/"));
@@ -133,24 +192,59 @@ bool setWorkspaceCookie(QWebEngineCookieStore *store, const QString &domain, con
     cookie.setSecure(true);
     cookie.setHttpOnly(true);
     cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
-    // The engine answers nothing: a write is accepted once it is queued.
+
+    // setCookie answers nothing; the store reports what it took, and a cookie
+    // it refuses is never reported. The first load must not race the write.
+    OneShotEvent settled;
+    bool added = false;
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &settled,
+                     [&settled, &added, &cookie](const QNetworkCookie &reported) {
+                         if (settled.hasFired() || !sameCookie(reported, cookie))
+                             return;
+                         added = true;
+                         settled.fire();
+                     });
+    QObject::connect(store, &QObject::destroyed, &settled, [&settled] {
+        if (!settled.hasFired())
+            settled.fire();
+    });
     store->setCookie(cookie, url);
-    return true;
+    const QPointer<OneShotEvent> wake(&settled);
+    startDetached(fireAfter(timers, confirmWait, wake), lcWebViewEnvironment, "waiting for a cookie");
+    if (!settled.hasFired())
+        co_await qCoro(&settled, &OneShotEvent::fired);
+    co_return added;
 }
 
-void setSessionCookies(QWebEngineCookieStore *store, const Workspace &workspace, const QString &subscriptionId,
-                       const std::optional<QString> &token)
+QCoro::Task<> setSessionCookies(SessionCookieTarget target, std::optional<QString> token)
 {
+    Timers &timers = target.timers ? *target.timers : systemTimers();
+    const auto mounted = [&target] { return !target.mounted || target.mounted(); };
+    if (!token && target.settings)
+        token = co_await target.settings->readAccessToken();
+    if (!mounted())
+        co_return;
     if (!token || token->isEmpty())
         throw ApiError(QStringLiteral("دوباره وارد شوید."));
-    const QUrl workspaceUrl(workspace.url);
-    const QUrl origin(workspaceUrl.scheme() + QStringLiteral("://") + workspaceUrl.host() + QStringLiteral("/"));
-    const QDateTime expiry = QDateTime::currentDateTimeUtc().addMSecs(kSessionCookieLifetimeMs);
-    if (!setWorkspaceCookie(store, workspace.cookieDomain, expiry, QStringLiteral("mg_user"), origin, *token))
+    if (!target.environment)
         throw std::runtime_error("cookie");
-    if (isPinnedProxyUrl(workspace))
-        return;
-    if (!setWorkspaceCookie(store, workspace.cookieDomain, expiry, workspace.choiceCookie, origin, subscriptionId))
+    co_await target.environment->startNetwork();
+    if (!mounted())
+        co_return;
+    const QPointer<QWebEngineCookieStore> store(target.environment ? target.environment->cookieStore() : nullptr);
+    const QUrl workspaceUrl(target.workspace.url);
+    const QUrl origin(workspaceUrl.scheme() + QStringLiteral("://") + workspaceUrl.host() + QStringLiteral("/"));
+    const QDateTime expiry = timers.now().addMSecs(kSessionCookieLifetimeMs);
+    const QString domain = target.workspace.cookieDomain;
+    const bool userSet = co_await setWorkspaceCookie(store, domain, expiry, QStringLiteral("mg_user"), origin,
+                                                     *token, timers, target.confirmWait);
+    if (!userSet)
+        throw std::runtime_error("cookie");
+    if (!mounted() || isPinnedProxyUrl(target.workspace))
+        co_return;
+    const bool choiceSet = co_await setWorkspaceCookie(store, domain, expiry, target.workspace.choiceCookie,
+                                                       origin, target.subscriptionId, timers, target.confirmWait);
+    if (!choiceSet)
         throw std::runtime_error("cookie");
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "client/core/timers.h"
 #include "client/store/workspace_record.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,7 +22,9 @@ class QWebEngineProfile;
 
 namespace tarovel {
 
+class OneShotEvent;
 class ProxyController;
+class SettingsStore;
 
 // One web-view profile with its own storage folder and cookie store. Tabs of
 // the direct profile and of the proxied one never share a session.
@@ -37,9 +44,16 @@ public:
     QWebEngineProfile *profile() const { return m_profile; }
     QWebEngineCookieStore *cookieStore() const;
 
+    // The profile's network side starts with its first page; until then its
+    // cookie store takes writes but reports none of them. The first call loads
+    // a blank page without a view; later ones return once that load is done.
+    QCoro::Task<> startNetwork();
+
 private:
     QWebEngineProfile *m_profile;
     std::optional<quint16> m_proxyPort;
+    OneShotEvent *m_starter = nullptr;
+    bool m_networkStarted = false;
 };
 
 // Makes environments; a test swaps in one that fails.
@@ -86,17 +100,37 @@ private:
 // Deletes every cookie of the environment; nothing without one.
 void clearEnvironmentCookies(WebViewEnvironment *environment);
 
-// Writes one session cookie: secure, HTTP-only, SameSite Lax, path "/".
-// False without a store or with a cookie the store cannot take.
-bool setWorkspaceCookie(QWebEngineCookieStore *store, const QString &domain, const QDateTime &expiry,
-                        const QString &name, const QUrl &url, const QString &value);
+// How long the cookie store may take to report a written cookie back before
+// the write counts as refused.
+inline constexpr std::chrono::milliseconds kCookieConfirmWait{10000};
+
+// Writes one session cookie: secure, HTTP-only, SameSite Lax, path "/", and
+// waits until the store reports it added. False without a store, with a
+// cookie the store cannot take, or when no report comes within confirmWait.
+QCoro::Task<bool> setWorkspaceCookie(QWebEngineCookieStore *store, QString domain, QDateTime expiry, QString name,
+                                     QUrl url, QString value, Timers &timers = systemTimers(),
+                                     std::chrono::milliseconds confirmWait = kCookieConfirmWait);
+
+// Where a tab's session cookies go and what the writes need.
+struct SessionCookieTarget
+{
+    QPointer<WebViewEnvironment> environment;
+    Workspace workspace;
+    QString subscriptionId;
+    // Read for the token when none is given.
+    SettingsStore *settings = nullptr;
+    Timers *timers = nullptr; // nullptr = systemTimers()
+    std::chrono::milliseconds confirmWait = kCookieConfirmWait;
+    // False once the tab is gone: the writes then stop without error.
+    std::function<bool()> mounted;
+};
 
 // The two cookies that sign the browser into a workspace: "mg_user" with the
-// token, and the choice cookie with the subscription id unless the workspace
-// url is bound to the subscription by itself. Both last an hour from now.
-// Throws ApiError without a token and a plain error when a write fails.
-void setSessionCookies(QWebEngineCookieStore *store, const Workspace &workspace, const QString &subscriptionId,
-                       const std::optional<QString> &token);
+// token (the stored one when none is given), and the choice cookie with the
+// subscription id unless the workspace url is bound to the subscription by
+// itself. Both last an hour from now. Throws ApiError without a token and a
+// plain error "cookie" when a write fails.
+QCoro::Task<> setSessionCookies(SessionCookieTarget target, std::optional<QString> token = std::nullopt);
 
 // The settings every workspace tab's page starts with.
 void applyWorkspacePageSettings(QWebEnginePage &page);

@@ -118,6 +118,17 @@ ScriptedAnswer largePage()
     return html(200, QStringLiteral("صفحهٔ بزرگ"), paragraph.repeated(count));
 }
 
+// The beacon leaves while the page goes, after the page's own connections.
+ScriptedAnswer leaveBeaconPage()
+{
+    ScriptedAnswer answer =
+        html(200, QStringLiteral("خداحافظی"), QStringLiteral("<p>این صفحه هنگام رفتن خبر می\u200cدهد.</p>"));
+    answer.body.replace("</body>",
+                        "<script>addEventListener('pagehide', () => navigator.sendBeacon('https://left-' + "
+                        "location.host + '/beacon', 'left'));</script>\n</body>");
+    return answer;
+}
+
 } // namespace
 
 SampleServiceSite::SampleServiceSite(QObject *parent)
@@ -178,6 +189,11 @@ QString SampleServiceSite::conversationPath(const QString &conversationId)
     return QStringLiteral("/c/") + conversationId;
 }
 
+QString SampleServiceSite::beaconHostFor(const QString &host)
+{
+    return QStringLiteral("left-") + host;
+}
+
 QString SampleServiceSite::pinnedPath(const QString &workspaceId)
 {
     return QStringLiteral("/api/workspace/%1/proxy").arg(workspaceId);
@@ -208,6 +224,10 @@ ScriptedAnswer SampleServiceSite::answer(const RecordedRequest &request) const
         return otherHostPage(port());
     if (path == kLargePath)
         return largePage();
+    if (path == kLeaveBeaconPath)
+        return leaveBeaconPage();
+    if (path == kBeaconPath)
+        return ScriptedAnswer::text(204, {}, {});
     if (kConversationPattern.match(path).hasMatch()) {
         return html(200, QStringLiteral("گفتگو"),
                     QStringLiteral("<p id=\"conversation\">%1</p>").arg(escaped(path.mid(3))));

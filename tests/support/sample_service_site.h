@@ -30,6 +30,8 @@ namespace testsupport {
 //   /c/<36 hex digits or dashes>   a conversation
 //   /api/workspace/<id>/proxy      the pinned page, on the panel host only;
 //                                  a conversation path may follow it
+//   /leave-beacon                  sends a beacon to beaconHostFor(its host) when it goes
+//   /beacon                        204, for the beacon
 class SampleServiceSite : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     static constexpr QLatin1String kOtherHostPath{"/other-host"};
     static constexpr QLatin1String kLargePath{"/large"};
     static constexpr qsizetype kLargePageBytes = 1024 * 1024;
+    static constexpr QLatin1String kLeaveBeaconPath{"/leave-beacon"};
+    static constexpr QLatin1String kBeaconPath{"/beacon"};
 
     // Makes its own CA.
     explicit SampleServiceSite(QObject *parent = nullptr);
@@ -71,6 +75,9 @@ public:
     QUrl loopbackUrl(const QString &path = kHomePath) const;
 
     static QString conversationPath(const QString &conversationId);
+    // "left-HOST": where the leave-beacon page of HOST sends its beacon, a
+    // host of its own so that the beacon needs a connection of its own.
+    static QString beaconHostFor(const QString &host);
     static QString pinnedPath(const QString &workspaceId);
 
     // Every request arrives here; paths are recorded as sent.

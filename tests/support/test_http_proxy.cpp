@@ -1,5 +1,6 @@
 #include "tests/support/test_http_proxy.h"
 
+#include "client/workspace/proxy_request.h"
 #include "tests/support/http_request_head.h"
 
 #include <QHostAddress>
@@ -15,55 +16,13 @@ namespace {
 
 constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
 
-struct Authority
-{
-    QString host; // without IPv6 brackets
-    quint16 port = 0;
+using tarovel::Authority;
+using tarovel::parseAuthority;
 
-    QString text() const
-    {
-        return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(port);
-    }
-};
-
-std::optional<Authority> parseAuthority(QByteArrayView text, quint16 defaultPort)
+QString authorityText(const Authority &authority)
 {
-    const qsizetype at = text.lastIndexOf('@');
-    if (at >= 0)
-        text = text.sliced(at + 1);
-    Authority authority;
-    QByteArrayView portText;
-    if (text.startsWith('[')) {
-        const qsizetype close = text.indexOf(']');
-        if (close < 0)
-            return std::nullopt;
-        authority.host = QString::fromLatin1(text.sliced(1, close - 1));
-        const QByteArrayView rest = text.sliced(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(':'))
-                return std::nullopt;
-            portText = rest.sliced(1);
-        }
-    } else {
-        const qsizetype colon = text.lastIndexOf(':');
-        authority.host = QString::fromLatin1(colon < 0 ? text : text.first(colon));
-        if (colon >= 0)
-            portText = text.sliced(colon + 1);
-    }
-    if (authority.host.isEmpty())
-        return std::nullopt;
-    if (portText.isEmpty()) {
-        if (defaultPort == 0)
-            return std::nullopt;
-        authority.port = defaultPort;
-    } else {
-        bool ok = false;
-        const uint port = portText.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            return std::nullopt;
-        authority.port = quint16(port);
-    }
-    return authority;
+    const QString host = authority.host.contains(u':') ? u'[' + authority.host + u']' : authority.host;
+    return host + u':' + QString::number(authority.port);
 }
 
 QString normalHost(QString host)
@@ -199,7 +158,7 @@ private:
         const std::optional<QHostAddress> address = m_proxy->route(authority->host);
         QPointer<Connection> self(this);
         m_proxy->record({ProxiedRequest::Kind::Connect, authority->host, authority->port, {}, !address},
-                        authority->text());
+                        authorityText(*authority));
         if (!self)
             return;
         if (!address) {
@@ -253,14 +212,14 @@ private:
         const std::optional<QHostAddress> address = m_proxy->route(authority->host);
         QPointer<Connection> self(this);
         m_proxy->record({ProxiedRequest::Kind::Plain, authority->host, authority->port, originForm, !address},
-                        authority->text());
+                        authorityText(*authority));
         if (!self)
             return false;
         if (!address) {
             refuse(403, "Forbidden");
             return false;
         }
-        if (m_mode == Mode::Forwarding && authority->text() != m_forwardTarget) {
+        if (m_mode == Mode::Forwarding && authorityText(*authority) != m_forwardTarget) {
             // Answers of the earlier target may still be on their way; a second
             // target on the same client connection cannot be ordered with them.
             refuse(400, "Bad Request");
@@ -275,7 +234,7 @@ private:
             out += name + ": " + value + "\r\n";
         }
         if (!head.hasHeader("host"))
-            out += "Host: " + authority->text().toLatin1() + "\r\n";
+            out += "Host: " + authorityText(*authority).toLatin1() + "\r\n";
         out += "\r\n";
         out += m_clientBuffer.mid(head.headLength, length);
         m_clientBuffer.remove(0, head.headLength + length);
@@ -283,7 +242,7 @@ private:
 
         if (m_mode == Mode::Undecided) {
             m_mode = Mode::Forwarding;
-            m_forwardTarget = authority->text();
+            m_forwardTarget = authorityText(*authority);
             openUpstream(*address, authority->port, false);
         } else {
             flushToUpstream();

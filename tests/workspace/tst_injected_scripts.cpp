@@ -1,6 +1,7 @@
 #include "client/workspace/injected_scripts.h"
 #include "tests/support/sample_service_site.h"
 #include "tests/support/test_http_proxy.h"
+#include "tests/support/web_test_main.h"
 #include "tests/support/web_test_page.h"
 
 #include <QApplication>
@@ -95,21 +96,6 @@ private:
     std::unique_ptr<TestHttpProxy> m_proxy;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-// As in the other web-view tests: Chromium's teardown frees through a base of
-// another size, and its leaks need full stacks to reach the suppressed frame.
-extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-#endif
-
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestInjectedScripts test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAROVEL_WEB_TEST_MAIN(TestInjectedScripts)
 
 #include "tst_injected_scripts.moc"

@@ -7,6 +7,7 @@
 #include "tests/support/sample_service_site.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/virtual_timers.h"
+#include "tests/support/web_test_main.h"
 #include "tests/support/web_test_page.h"
 
 #include <QApplication>
@@ -271,21 +272,6 @@ void TestTabDownloads::theLimitIsTheLastWord()
     QCOMPARE(finished.size(), 1);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// As in the other web-view tests: Chromium's teardown frees through a base of
-// another size, and its leaks need full stacks to reach the suppressed frame.
-extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-#endif
-
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestTabDownloads test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAROVEL_WEB_TEST_MAIN(TestTabDownloads)
 
 #include "tst_tab_downloads.moc"

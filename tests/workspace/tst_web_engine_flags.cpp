@@ -1,4 +1,5 @@
 #include "client/workspace/web_engine_flags.h"
+#include "tests/support/web_test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,23 +59,7 @@ private Q_SLOTS:
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-// As in the other web-view tests: Chromium's teardown frees through a base of
-// another size, and its leaks need full stacks to reach the suppressed frame.
-extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-#endif
-
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    if (!prepareWebEngineStart(true))
-        return 1;
-    TestWebEngineFlags test;
-    return QTest::qExec(&test, argc, argv);
-}
+// The engine starts dark in this program.
+TAROVEL_WEB_TEST_MAIN_WITH(TestWebEngineFlags, [] { return prepareWebEngineStart(true); })
 
 #include "tst_web_engine_flags.moc"

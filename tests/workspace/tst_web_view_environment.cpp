@@ -1,13 +1,20 @@
 #include "client/core/api_error.h"
+#include "client/core/settings_store.h"
 #include "client/core/web_profile_paths.h"
+#include "client/core/web_view_cookie_files.h"
 #include "client/store/workspace_record.h"
 #include "client/workspace/web_view_environment.h"
+#include "tests/support/await_task.h"
+#include "tests/support/memory_secure_store.h"
 #include "tests/support/sample_service_site.h"
 #include "tests/support/test_http_proxy.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QNetworkCookie>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
@@ -54,11 +61,15 @@ private Q_SLOTS:
     void sessionCookiesReachTheFirstLoad();
     void failedEnvironmentIsTriedAgain();
     void sessionCookiesNeedAToken();
+    void persistentCookiesFileIsAmongTheCleanedOnes();
 
 private:
     // The page text of one finished load in a fresh view of the environment.
     QString loadText(WebViewEnvironment &environment, const QUrl &url);
     Workspace workspaceOn(const QString &host, const QString &path) const;
+    // The cookies of the workspace, the token read from a store holding storedToken.
+    void writeSessionCookies(WebViewEnvironment *environment, const Workspace &workspace,
+                             const std::optional<QString> &token, const std::optional<QString> &storedToken = {});
 
     std::unique_ptr<SampleServiceSite> m_site;
     std::unique_ptr<TestHttpProxy> m_proxy;
@@ -87,6 +98,22 @@ Workspace TestWebViewEnvironment::workspaceOn(const QString &host, const QString
     workspace.cookieDomain = SampleServiceSite::kCookieDomain;
     workspace.choiceCookie = QStringLiteral("mg_ws_chat_1");
     return workspace;
+}
+
+void TestWebViewEnvironment::writeSessionCookies(WebViewEnvironment *environment, const Workspace &workspace,
+                                                 const std::optional<QString> &token,
+                                                 const std::optional<QString> &storedToken)
+{
+    auto memory = std::make_unique<testsupport::MemorySecureStore>();
+    if (storedToken)
+        memory->values.insert(SettingsKeys::accessToken, *storedToken);
+    SettingsStore settings(std::move(memory));
+    SessionCookieTarget target;
+    target.environment = environment;
+    target.workspace = workspace;
+    target.subscriptionId = QStringLiteral("sub-1");
+    target.settings = &settings;
+    testsupport::await(setSessionCookies(target, token));
 }
 
 QString TestWebViewEnvironment::loadText(WebViewEnvironment &environment, const QUrl &url)
@@ -128,12 +155,16 @@ void TestWebViewEnvironment::sessionCookiesReachTheFirstLoad_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("choiceCookieSent");
+    QTest::addColumn<bool>("tokenGiven");
 
     QTest::newRow("service host") << SampleServiceSite::hostFor(QStringLiteral("chatgpt")) << QStringLiteral("/")
-                                  << true;
+                                  << true << true;
+    // The heartbeat gives no token: the stored one is read.
+    QTest::newRow("stored token") << SampleServiceSite::hostFor(QStringLiteral("chatgpt")) << QStringLiteral("/")
+                                  << true << false;
     // The pinned URL names its subscription itself: the choice cookie stays out.
     QTest::newRow("pinned proxy url") << QString(SampleServiceSite::kPanelHost)
-                                      << SampleServiceSite::pinnedPath(QStringLiteral("ws-1")) << false;
+                                      << SampleServiceSite::pinnedPath(QStringLiteral("ws-1")) << false << true;
 }
 
 void TestWebViewEnvironment::sessionCookiesReachTheFirstLoad()
@@ -141,6 +172,7 @@ void TestWebViewEnvironment::sessionCookiesReachTheFirstLoad()
     QFETCH(QString, host);
     QFETCH(QString, path);
     QFETCH(bool, choiceCookieSent);
+    QFETCH(bool, tokenGiven);
 
     CountingFactory factory;
     WebViewEnvironments environments(factory);
@@ -151,7 +183,11 @@ void TestWebViewEnvironment::sessionCookiesReachTheFirstLoad()
 
     const Workspace workspace = workspaceOn(host, path);
     QCOMPARE(isPinnedProxyUrl(workspace), !choiceCookieSent);
-    setSessionCookies(environment->cookieStore(), workspace, QStringLiteral("sub-1"), QStringLiteral("token-1"));
+    const QString token = QStringLiteral("token-1");
+    if (tokenGiven)
+        writeSessionCookies(environment, workspace, token, QStringLiteral("not-this-one"));
+    else
+        writeSessionCookies(environment, workspace, std::nullopt, token);
 
     const QUrl cookiesPage = m_site->url(host, SampleServiceSite::kCookiesPath);
     const QString first = loadText(*environment, cookiesPage);
@@ -197,9 +233,10 @@ void TestWebViewEnvironment::sessionCookiesNeedAToken()
     QVERIFY(environment);
     const Workspace workspace = workspaceOn(SampleServiceSite::hostFor(QStringLiteral("chatgpt")), QStringLiteral("/"));
 
+    // Neither given nor stored, or empty.
     for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(QString())}) {
         try {
-            setSessionCookies(environment->cookieStore(), workspace, QStringLiteral("sub-1"), token);
+            writeSessionCookies(environment, workspace, token);
             QFAIL("no error without a token");
         } catch (const ApiError &error) {
             QCOMPARE(error.message(), QStringLiteral("دوباره وارد شوید."));
@@ -207,13 +244,57 @@ void TestWebViewEnvironment::sessionCookiesNeedAToken()
         }
     }
     try {
-        setSessionCookies(nullptr, workspace, QStringLiteral("sub-1"), QStringLiteral("token-1"));
-        QFAIL("no error without a cookie store");
+        writeSessionCookies(nullptr, workspace, QStringLiteral("token-1"));
+        QFAIL("no error without an environment");
     } catch (const ApiError &) {
         QFAIL("a failed write is not an ApiError");
     } catch (const std::exception &error) {
         QCOMPARE(QByteArray(error.what()), QByteArray("cookie"));
     }
+}
+
+void TestWebViewEnvironment::persistentCookiesFileIsAmongTheCleanedOnes()
+{
+    // Where this Qt keeps a profile's cookies when they are kept at all: the
+    // start-up clean-up must know the file, for data an older run left.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QByteArray oldBase = qgetenv("LOCALAPPDATA");
+    const bool hadBase = qEnvironmentVariableIsSet("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", QFile::encodeName(base.path()));
+    const QString storage = webViewStorageFolder(QString::fromLatin1(kDirectProfileName));
+    const QStringList cleaned = webViewCookieFilePaths();
+    if (hadBase)
+        qputenv("LOCALAPPDATA", oldBase);
+    else
+        qunsetenv("LOCALAPPDATA");
+    QVERIFY(storage.startsWith(base.path()));
+
+    QString written;
+    {
+        // Another storage name: this program's direct profiles must not share its folder.
+        auto *profile = new QWebEngineProfile(QStringLiteral("CookieFileProbe"));
+        profile->setPersistentStoragePath(storage);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        WebViewEnvironment environment(profile, std::nullopt);
+        testsupport::await(environment.startNetwork());
+        QSignalSpy added(profile->cookieStore(), &QWebEngineCookieStore::cookieAdded);
+        QNetworkCookie cookie("probe", "1");
+        cookie.setDomain(SampleServiceSite::kCookieDomain);
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+        cookie.setSecure(true);
+        profile->cookieStore()->setCookie(cookie, m_site->url(SampleServiceSite::hostFor(QStringLiteral("chatgpt"))));
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kLoadTimeoutMs);
+        const auto findCookies = [&base] {
+            QDirIterator files(base.path(), {QStringLiteral("Cookies")}, QDir::Files, QDirIterator::Subdirectories);
+            return files.hasNext() ? files.next() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!(written = findCookies()).isEmpty(), kLoadTimeoutMs);
+    }
+    qInfo("cookies file: %s", qPrintable(QDir(storage).relativeFilePath(written)));
+    QVERIFY2(cleaned.contains(written), qPrintable(written));
+    QVERIFY(cleaned.contains(written + QStringLiteral("-journal")));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
