@@ -15,6 +15,7 @@
 #include "client/store/payments_page.h"
 #include "client/store/products_page.h"
 #include "client/store/wallet_page.h"
+#include "client/workspace/chat_backup_page.h"
 #include "client/workspace/workspace_controller.h"
 
 namespace tarovel {
@@ -52,6 +53,9 @@ SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyContro
             },
         };
         return new MySubscriptionsPage(api, refreshTick(), inboxCounts(), std::move(links), parent);
+    });
+    pages.set(PanelSection::chatBackup, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
+        return new ChatBackupPage(api, args.onOpenProducts, parent);
     });
     pages.set(PanelSection::wallet, [&api](const SectionPageArgs &args, QWidget *parent) -> QWidget * {
         return new WalletPage(api, refreshTick(), WalletPage::Options{.initialAmount = args.initialAmount}, parent);

@@ -8,7 +8,11 @@
 #include "client/ui/loading_spinner.h"
 #include "client/ui/shown_text.h"
 #include "client/ui/toast.h"
+#include "client/core/open_external_url.h"
 #include "client/workspace/heartbeat_service.h"
+#include "client/workspace/injected_scripts.h"
+#include "client/workspace/navigation_rules.h"
+#include "client/workspace/tab_downloads.h"
 #include "client/workspace/tab_panels.h"
 #include "client/workspace/tab_ui_state.h"
 #include "client/workspace/web_route_gate.h"
@@ -17,7 +21,9 @@
 #include <QLoggingCategory>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScriptCollection>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -43,14 +49,6 @@ QString cancelKey(const QUrl &url)
     return url.toString(QUrl::FullyEncoded);
 }
 
-bool withinDomain(const QString &host, const QString &domain)
-{
-    if (domain.isEmpty())
-        return false;
-    return host.compare(domain, Qt::CaseInsensitive) == 0
-           || host.endsWith(u'.' + domain, Qt::CaseInsensitive);
-}
-
 // Fills its rectangle with every child, in their stacking order.
 class FillLayer : public QWidget
 {
@@ -72,16 +70,70 @@ protected:
 
 } // namespace
 
-// Until the navigation rules exist: what the app itself loads goes, what the
-// page proposes goes only inside the workspace's own domain.
+namespace {
+
+QList<PermissionResource> resourcesOf(QWebEnginePage::Feature feature)
+{
+    switch (feature) {
+    case QWebEnginePage::MediaAudioCapture:
+        return {PermissionResource::microphone};
+    case QWebEnginePage::MediaVideoCapture:
+        return {PermissionResource::camera};
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return {PermissionResource::microphone, PermissionResource::camera};
+    case QWebEnginePage::DesktopVideoCapture:
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return {PermissionResource::screen};
+    case QWebEnginePage::Geolocation:
+        return {PermissionResource::location};
+    case QWebEnginePage::Notifications:
+        return {PermissionResource::notifications};
+    case QWebEnginePage::MouseLock:
+        return {PermissionResource::pointerLock};
+    }
+    return {PermissionResource::other};
+}
+
+} // namespace
+
+// A page the tab opens for a link with a target: its first navigation is
+// decided as one of the tab's own, and it never shows.
+class TabWebView::NewWindowPage : public QWebEnginePage
+{
+public:
+    NewWindowPage(QWebEngineProfile *profile, TabWebView *tab) : QWebEnginePage(profile, tab), m_tab(tab) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!m_decided && isMainFrame && m_tab) {
+            m_decided = true;
+            if (m_tab->decide(url, true, false) && m_tab->webPage())
+                m_tab->webPage()->load(url);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<TabWebView> m_tab;
+    bool m_decided = false;
+};
+
+// What the app loads itself goes without a question; every navigation the
+// page proposes, and every redirect, is decided by the tab's rules.
 class TabWebView::WorkspacePage : public QWebEnginePage
 {
 public:
     WorkspacePage(QWebEngineProfile *profile, TabWebView *tab, QObject *parent)
         : QWebEnginePage(profile, parent)
         , m_tab(tab)
-        , m_domain(tab->m_args.workspace.domain())
     {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl &origin, Feature feature) {
+                    const bool granted = m_tab && decidePermission(m_tab->m_args.workspace, origin, resourcesOf(feature));
+                    setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+                });
     }
 
 protected:
@@ -95,16 +147,17 @@ protected:
         default:
             break;
         }
-        if (withinDomain(url.host(), m_domain))
-            return true;
-        if (isMainFrame && m_tab)
-            m_tab->noteCancelledNavigation(url);
-        return false;
+        return m_tab && m_tab->decide(url, isMainFrame, type == NavigationTypeRedirect);
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        // A link with a target must not do nothing.
+        return m_tab ? new NewWindowPage(profile(), m_tab) : nullptr;
     }
 
 private:
     QPointer<TabWebView> m_tab;
-    QString m_domain;
 };
 
 TabWebView::TabWebView(TabWebViewArgs args, TabWebViewServices services, QWidget *parent)
@@ -238,6 +291,8 @@ void TabWebView::createWebView(WebViewEnvironment &environment)
     routeWorkspacePage(*page, environment);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    page->scripts().insert(workspacePageScripts());
+    watchDownloads(environment, page);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->lower();
@@ -254,6 +309,30 @@ void TabWebView::createWebView(WebViewEnvironment &environment)
     setLoading(true);
     if (m_args.requestPauseSync)
         m_args.requestPauseSync();
+}
+
+void TabWebView::watchDownloads(WebViewEnvironment &environment, QWebEnginePage *page)
+{
+    const QPointer<WebViewEnvironment> route(&environment);
+    m_downloads = new TabDownloads(
+        TabDownloads::Context{
+            .workspace = m_args.workspace,
+            .subscriptionId = m_args.subscription.id,
+            .api = m_services.api,
+            .settings = m_services.settings,
+            .timers = m_services.timers,
+            .proxyPort = [route] { return route ? route->proxyPort() : std::nullopt; },
+            .endLoading = [this] { setLoading(false); },
+        },
+        this);
+    // The profile reports the downloads of all its pages; the request lives
+    // only while it is reported, and the app fetches the file itself.
+    connect(environment.profile(), &QWebEngineProfile::downloadRequested, this,
+            [this, page = QPointer<QWebEnginePage>(page)](QWebEngineDownloadRequest *request) {
+                if (!page || request->page() != page || !mounted())
+                    return;
+                m_downloads->onDownloadStart(page, {request->url(), request->mimeType(), request->suggestedFileName()});
+            });
 }
 
 void TabWebView::setLoading(bool value)
@@ -292,8 +371,47 @@ void TabWebView::updateOverlayFlag()
         m_args.requestPauseSync();
 }
 
+bool TabWebView::decide(const QUrl &url, bool mainFrame, bool redirect)
+{
+    if (!url.isValid() || url.isEmpty()) {
+        if (mainFrame)
+            noteCancelledNavigation(url);
+        return false;
+    }
+    const bool active = m_args.isActive && m_args.isActive();
+    const NavigationDecision decision
+        = decideNavigation({.url = url, .mainFrame = mainFrame, .redirect = redirect, .tabActive = active}, m_args.workspace);
+    switch (decision.effect) {
+    case NavigationEffect::none:
+        break;
+    case NavigationEffect::openExternal:
+        startDetached(openExternalUrl(url.toString()), lcTab, "opening a link in the browser");
+        break;
+    case NavigationEffect::closeTab:
+        closeTabFromView();
+        break;
+    case NavigationEffect::hideWorkspace:
+        if (m_args.hideWorkspace)
+            m_args.hideWorkspace();
+        break;
+    case NavigationEffect::openChatBackups:
+        if (m_args.openChatBackups)
+            m_args.openChatBackups();
+        break;
+    case NavigationEffect::endTabSession:
+        startDetached(endTabSession(), lcTab, "ending the tab's session");
+        break;
+    }
+    if (!decision.allow && mainFrame)
+        noteCancelledNavigation(url);
+    return decision.allow;
+}
+
 void TabWebView::noteCancelledNavigation(const QUrl &url)
 {
+    // A page that keeps proposing refused addresses must not grow the set without end.
+    if (m_cancelledUrls.size() > kCancelledUrlsKept)
+        m_cancelledUrls.clear();
     m_cancelledUrls.insert(cancelKey(url));
     m_lastCancelTime = m_services.timers.now();
 }

@@ -24,6 +24,7 @@ namespace tarovel {
 class ApiClient;
 class LoadingOverlay;
 class SettingsStore;
+class TabDownloads;
 class TabErrorPanel;
 
 struct TabTimings
@@ -86,6 +87,14 @@ protected:
 
 private:
     class WorkspacePage;
+    class NewWindowPage;
+
+    // Past this many, the set of refused addresses starts again.
+    static constexpr int kCancelledUrlsKept = 16;
+
+    // Whether the page may go there, after doing what the address asks of the tab.
+    bool decide(const QUrl &url, bool mainFrame, bool redirect);
+    void watchDownloads(WebViewEnvironment &environment, QWebEnginePage *page);
 
     bool mounted() const;
     SessionCookieTarget cookieTarget() const;
@@ -124,6 +133,7 @@ private:
     QSet<QString> m_cancelledUrls;
     QDateTime m_lastCancelTime;
     std::optional<bool> m_lastDark;
+    TabDownloads *m_downloads = nullptr;
 
     QStackedLayout *m_stack;
     QWidget *m_spinnerLook;

@@ -35,6 +35,9 @@ struct TabWebViewArgs
     std::function<void()> requestPauseSync;
     // The tab is current and the workspace is shown.
     std::function<bool()> isActive;
+    // A link to the panel's own pages: back to the panel, or on to its chat backups.
+    std::function<void()> hideWorkspace;
+    std::function<void()> openChatBackups;
 };
 
 // Makes the content of a service tab: the real web view in the app, something

@@ -235,6 +235,14 @@ void WorkspacePage::addLayer(WorkspaceTabId id)
                 self->syncPauseStates();
         };
         args.isActive = [self, id] { return self && self->isCurrentTab(id) && self->shownWithSession(); };
+        args.hideWorkspace = [self] {
+            if (self)
+                self->m_services.controller.hideWorkspace();
+        };
+        args.openChatBackups = [self] {
+            if (self)
+                self->m_services.controller.hideWorkspaceAndOpenSection(PanelLinkTarget::backup);
+        };
         content = m_services.makeTabContent(std::move(args), layer);
     }
     if (!content)

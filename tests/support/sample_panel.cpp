@@ -1,6 +1,7 @@
 #include "tests/support/sample_panel.h"
 
 #include "tests/support/panel_json.h"
+#include "tests/support/sample_chat_backups.h"
 #include "tests/support/test_sealer.h"
 
 #include <QJsonDocument>
@@ -101,6 +102,14 @@ QList<SamplePanel::SampleAccount> SamplePanel::sampleAccounts()
         {QLatin1String(kWorkspacePhone),
          QStringLiteral("the service workspace: seven services to open (two share a choice cookie, one is pinned), "
                         "an expired one and a feature; heartbeats active, inactive, without isActive and 401")},
+        {QLatin1String(SampleOrg::kClosedPhone), QStringLiteral("organisation applications are closed")},
+        {QLatin1String(SampleOrg::kLowWalletPhone),
+         QStringLiteral("may apply for an organisation; the wallet holds less than the minimum")},
+        {QLatin1String(SampleOrg::kPendingPhone), QStringLiteral("an organisation request is pending")},
+        {QLatin1String(SampleOrg::kRejectedPhone), QStringLiteral("an organisation request was rejected with a reason")},
+        {QLatin1String(SampleOrg::kSuspendedPhone), QStringLiteral("a suspended organisation; every admin action is refused")},
+        {QLatin1String(SampleOrg::kNegativeWalletPhone),
+         QStringLiteral("an approved organisation with a negative wallet; its account holds 10,000 chats")},
         {QStringLiteral("any other"), QStringLiteral("new account: profile incomplete until it is completed")},
     };
 }
@@ -115,6 +124,9 @@ SamplePanel::SamplePanel(QObject *parent)
               const Profile found = m_profiles.value(phone);
               return (found.firstName + u' ' + found.lastName).trimmed();
           }))
+    , m_org(std::make_unique<SampleOrg>(
+          *m_server, [this](const RecordedRequest &request) { return sessionPhone(request); },
+          [this](const QString &phone) { return m_store->balance(phone); }))
 {
     seedCompleteProfile(QLatin1String(kCompletePhone), QStringLiteral("سارا"), QStringLiteral("محمدی"),
                         QStringLiteral("@sara"), QDateTime(QDate(2023, 11, 2), QTime(6, 15), Qt::UTC), 3, 2740000);
@@ -192,6 +204,8 @@ void SamplePanel::installRoutes()
     route("POST", QStringLiteral("/proxies/config"), &SamplePanel::proxyConfig);
     m_server->on("GET", QStringLiteral("/ping"), ScriptedAnswer::text(200, "pong"));
     m_store->installRoutes();
+    m_org->installRoutes();
+    installSampleChatBackups(*m_server, [this](const RecordedRequest &request) { return sessionPhone(request); });
 }
 
 ScriptedAnswer SamplePanel::requestCode(const RecordedRequest &request)
@@ -445,10 +459,8 @@ ScriptedAnswer SamplePanel::inbox(const RecordedRequest &request)
     const QString phone = sessionPhone(request);
     if (phone.isEmpty())
         return invalidSession();
-    // The complete account has two invitations waiting; gifts are the store's.
-    const bool seeded = phone == QLatin1String(kCompletePhone);
     return okJson(QJsonObject{{QStringLiteral("gifts"), m_store->waitingGifts(phone)},
-                              {QStringLiteral("invites"), seeded ? 2 : 0}});
+                              {QStringLiteral("invites"), m_org->waitingInvites(phone)}});
 }
 
 QStringList SamplePanel::sampleProxyIds()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/sample_org.h"
 #include "tests/support/sample_service_site.h"
 #include "tests/support/sample_store.h"
 #include "tests/support/test_panel_server.h"
@@ -103,6 +104,7 @@ public:
     bool hasSession(const QByteArray &token) const;
     QJsonArray products() const;
     SampleStore &store() { return *m_store; }
+    SampleOrg &org() { return *m_org; }
     // The presale of the sample catalogue ends this many minutes after the
     // panel was made (SampleStore::kDefaultPresaleMinutes unless set).
     void setPresaleMinutes(int minutes) { m_store->setPresaleMinutes(minutes); }
@@ -162,6 +164,7 @@ private:
     QHash<QString, QByteArray> m_proxyLinks; // proxy id -> link
     QHash<QString, QString> m_deviceKeys; // phone -> device public key
     std::unique_ptr<SampleStore> m_store;
+    std::unique_ptr<SampleOrg> m_org;
 };
 
 } // namespace testsupport

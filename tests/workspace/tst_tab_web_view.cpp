@@ -1,6 +1,8 @@
+#include "client/core/open_external_url.h"
 #include "client/core/settings_store.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/toast.h"
 #include "client/workspace/tab_panels.h"
 #include "client/workspace/tab_ui_state.h"
 #include "client/workspace/tab_web_view.h"
@@ -22,6 +24,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <memory>
@@ -100,7 +103,9 @@ struct TabFixture
         args.uiState = &uiState;
         args.requestClose = [this](std::optional<QString> message) { closes << message; };
         args.requestPauseSync = [this] { ++pauseSyncs; };
-        args.isActive = [] { return true; };
+        args.isActive = [this] { return active; };
+        args.hideWorkspace = [this] { panelCalls << QStringLiteral("hide"); };
+        args.openChatBackups = [this] { panelCalls << QStringLiteral("backups"); };
 
         TabTimings timings;
         tab = std::make_unique<TabWebView>(std::move(args),
@@ -157,6 +162,8 @@ struct TabFixture
     std::unique_ptr<testsupport::Gate> environmentGate;
     TabUiState uiState;
     QList<std::optional<QString>> closes;
+    bool active = true;
+    QStringList panelCalls;
     int pauseSyncs = 0;
     int loadsStarted = 0;
     int loadsEnded = 0;
@@ -186,11 +193,16 @@ private Q_SLOTS:
     void heartbeat_data();
     void heartbeat();
     void closedTabIgnoresLateSteps();
+    void navigationFollowsTheRules_data();
+    void navigationFollowsTheRules();
+    void aRedirectOfTheFirstLoadToThePanelClosesTheTab();
+    void pageScriptsAndDownloadsAreTheTabs();
     void renderScreens();
 
 private:
     std::unique_ptr<SampleServiceSite> m_site;
     std::unique_ptr<TestHttpProxy> m_proxy;
+    QList<QUrl> m_launched;
 };
 
 void TestTabWebView::initTestCase()
@@ -205,10 +217,19 @@ void TestTabWebView::initTestCase()
     // installed; after that the test's proxy stands in for it.
     QVERIFY(WebRouteGate::instance().install());
     QNetworkProxy::setApplicationProxy(m_proxy->networkProxy());
+    const QByteArray panel = m_site->url(QString(SampleServiceSite::kPanelHost), QStringLiteral("/panel")).toEncoded();
+    ScriptedAnswer toPanel = ScriptedAnswer::text(302, {});
+    toPanel.headers.append({QByteArray("Location"), panel});
+    m_site->server().on("GET", "/go-panel", toPanel);
+    setUrlLauncherForTesting([this](const QUrl &url) {
+        m_launched << url;
+        return true;
+    });
 }
 
 void TestTabWebView::cleanupTestCase()
 {
+    setUrlLauncherForTesting(nullptr);
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
@@ -533,6 +554,87 @@ void TestTabWebView::closedTabIgnoresLateSteps()
     f.tab->closeTabFromView(QStringLiteral("late"));
     QCoreApplication::processEvents();
     QVERIFY(f.closes.isEmpty());
+}
+
+void TestTabWebView::navigationFollowsTheRules_data()
+{
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("a sibling host stays") << "files" << "/" << true << false << "stays";
+    QTest::newRow("the public site goes to the browser") << "" << "/" << true << false << "browser";
+    QTest::newRow("back to the panel") << "panel" << "/panel" << true << false << "hide";
+    QTest::newRow("the panel's link from a tab in the back") << "panel" << "/panel/" << false << false << "nothing";
+    QTest::newRow("the chat backups") << "panel" << "/panel/backup" << true << false << "backups";
+    QTest::newRow("another page of the panel") << "panel" << "/settings" << true << false << "closes";
+    QTest::newRow("a new window on a sibling loads in the tab") << "files" << "/" << true << true << "stays";
+    QTest::newRow("a new window on the public site") << "" << "/" << true << true << "browser";
+}
+
+void TestTabWebView::navigationFollowsTheRules()
+{
+    QFETCH(QString, slug);
+    QFETCH(QString, path);
+    QFETCH(bool, active);
+    QFETCH(bool, newWindow);
+    QFETCH(QString, outcome);
+    m_launched.clear();
+    TabFixture f(*m_site);
+    f.open(QString(SampleServiceSite::kHomePath));
+    QVERIFY(f.firstLoadDone());
+    f.active = active;
+    const QString host = slug.isEmpty() ? QString(SampleServiceSite::kDomain)
+                         : slug == u"panel" ? QString(SampleServiceSite::kPanelHost)
+                                            : SampleServiceSite::hostFor(slug);
+    const QUrl target = m_site->url(host, path);
+    const QString open = newWindow ? QStringLiteral("window.open(%1, '_blank')") : QStringLiteral("location.href = %1");
+    f.tab->webPage()->runJavaScript(open.arg(u'\'' + target.toString() + u'\''));
+    if (outcome == u"stays") {
+        QTRY_COMPARE_WITH_TIMEOUT(f.tab->webPage()->url(), target, kLoadTimeoutMs);
+    } else if (outcome == u"browser") {
+        QTRY_COMPARE_WITH_TIMEOUT(m_launched, QList{target}, kLoadTimeoutMs);
+    } else if (outcome == u"hide" || outcome == u"backups") {
+        QTRY_COMPARE_WITH_TIMEOUT(f.panelCalls, QStringList{outcome}, kLoadTimeoutMs);
+    } else if (outcome == u"closes") {
+        QTRY_COMPARE_WITH_TIMEOUT(f.closes.size(), 1, kLoadTimeoutMs);
+        QCOMPARE(f.closes.first(), std::optional<QString>());
+    }
+    if (outcome == u"stays" || outcome == u"closes")
+        return;
+    // Navigations are decided in order: once a later one has arrived, the
+    // first was refused, and it left no error panel behind.
+    const QUrl later = m_site->url(SampleServiceSite::hostFor(QStringLiteral("later")), QStringLiteral("/"));
+    f.tab->webPage()->runJavaScript(QStringLiteral("location.href = '%1'").arg(later.toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.tab->webPage()->url(), later, kLoadTimeoutMs);
+    QVERIFY(!f.tab->loadErrorPanel());
+    if (outcome == u"nothing")
+        QVERIFY(f.panelCalls.isEmpty() && f.closes.isEmpty() && m_launched.isEmpty());
+}
+
+void TestTabWebView::aRedirectOfTheFirstLoadToThePanelClosesTheTab()
+{
+    TabFixture f(*m_site);
+    f.open(QStringLiteral("/go-panel"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.closes.size(), 1, kLoadTimeoutMs);
+    QCOMPARE(f.closes.first(), std::optional<QString>());
+    QVERIFY(f.panelCalls.isEmpty());
+}
+
+void TestTabWebView::pageScriptsAndDownloadsAreTheTabs()
+{
+    TabFixture f(*m_site);
+    f.open(QString(SampleServiceSite::kHomePath));
+    QVERIFY(f.firstLoadDone());
+    QCOMPARE(f.tab->webPage()->scripts().toList().size(), 2);
+    // A page's download reaches the tab's own downloads, which say so in the toast.
+    toastNotifier()->hide();
+    f.tab->webPage()->runJavaScript(QStringLiteral(
+        "(function(){ const a = document.createElement('a'); a.download = 'a.txt';"
+        " a.href = URL.createObjectURL(new Blob(['x'], {type: 'text/plain'})); document.body.appendChild(a); a.click(); })()"));
+    QTRY_VERIFY_WITH_TIMEOUT(toastNotifier()->value() && toastNotifier()->value()->message == QStringLiteral("در حال دانلود…"),
+                             kLoadTimeoutMs);
 }
 
 void TestTabWebView::renderScreens()
