@@ -427,6 +427,9 @@ QCoro::Task<> HomeShell::signOutFromShell()
     QPointer<HomeShell> self(this);
     ShellProxy &proxy = m_services.proxy;
     AuthController &auth = m_services.auth;
+    // The workspace ends with the session, quietly: the proxy's switch-off
+    // below is not a route change the user should be told about.
+    m_services.workspace.resetIfGeneration(m_services.workspace.generation());
     try {
         co_await proxy.disconnect(true);
     } catch (...) {

@@ -296,6 +296,7 @@ void TabWebView::createWebView(WebViewEnvironment &environment)
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->lower();
+    setFocusProxy(view);
     connect(page, &QWebEnginePage::loadingChanged, this, &TabWebView::onLoadingChanged);
     connect(page, &QWebEnginePage::loadProgress, this, &TabWebView::onProgress);
 

@@ -283,7 +283,13 @@ void WorkspacePage::showCurrentLayer()
     // Active before it shows: a frozen page must not be made visible.
     if (TabUiState *state = uiState(m_tabs.current()))
         setLifecycle(state->controller(), QWebEnginePage::LifecycleState::Active);
+    const bool focusWasHere = isVisible() && (!QApplication::focusWidget() || isAncestorOf(QApplication::focusWidget()));
     m_stack->setCurrentWidget(layer);
+    // Keys go to the tab the user now sees, not to a chip or a picker that went away.
+    if (focusWasHere) {
+        if (QWidget *content = tabContent(m_tabs.current()))
+            content->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void WorkspacePage::changedTabs()
@@ -661,6 +667,9 @@ void WorkspacePage::onControllerChanged()
 void WorkspacePage::onProxyChanged()
 {
     if (m_closed || (m_services.proxyBusy && m_services.proxyBusy()))
+        return;
+    // A page whose session already ended is only waiting to go.
+    if (m_services.controller.generation() != m_generationSnapshot || !m_services.controller.hasSession())
         return;
     const bool on = m_services.proxy.connected();
     if (on == m_proxyOnSnapshot)

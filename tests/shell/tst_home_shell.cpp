@@ -486,6 +486,29 @@ private slots:
         QCOMPARE(rig.logoutCount(), 1);
     }
 
+    // The workspace is gone before the proxy switches off, so the switch-off
+    // is never taken for a route change the user must hear of.
+    void signOutEndsTheWorkspaceBeforeTheProxy()
+    {
+        ShellRig rig;
+        QTRY_VERIFY(rig.signedIn());
+        rig.open(1280);
+        Subscription subscription;
+        subscription.id = QStringLiteral("s1");
+        Workspace workspace;
+        workspace.url = QStringLiteral("https://chat.tarovel.example/");
+        workspace.cookieDomain = QStringLiteral(".tarovel.example");
+        workspace.choiceCookie = QStringLiteral("mg_ws_a");
+        QVERIFY(rig.workspace.openService(subscription, workspace));
+        rig.proxy.holdDisconnect();
+        rig.shell->signOutFromShell();
+        QCOMPARE(rig.proxy.heldDisconnects(), 1);
+        QVERIFY(!rig.workspace.hasSession());
+        QVERIFY(!rig.workspace.shown());
+        rig.proxy.releaseDisconnect();
+        QTRY_COMPARE(rig.auth->status(), AuthStatus::unauthenticated);
+    }
+
     void signOutIsSkippedWhenTheShellEndsDuringTheSwitchOff()
     {
         ShellRig rig;
