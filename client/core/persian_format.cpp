@@ -228,4 +228,9 @@ JalaliDate gregorianToJalali(int gy, int gm, int gd)
     return JalaliDate{int(jy), int(7 + k / 30), int(mod(k, 30) + 1)};
 }
 
+QString isolateLeftToRight(const QString &text)
+{
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
 } // namespace tarovel

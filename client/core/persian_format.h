@@ -25,6 +25,10 @@ QString formatDaysLeft(qint64 days);
 
 // Replaces ASCII 0..9 with Persian digits and leaves everything else as it is.
 QString toPersianDigits(const QString &text);
+
+// Text that reads left to right whatever surrounds it (a path, a phone number,
+// a clock), kept whole inside a right-to-left line.
+QString isolateLeftToRight(const QString &text);
 // At least two digits, padded with a leading zero (hours and minutes).
 QString formatTwoDigits(int n);
 

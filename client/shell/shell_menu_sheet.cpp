@@ -132,7 +132,7 @@ void ShellMenuSheet::setUser(const QString &name, const std::optional<QString> &
     m_name->setText(shownLine(name));
     // An isolate keeps the number's own left-to-right order inside the
     // right-to-left column.
-    m_phone->setText(phone ? QStringLiteral("\u2066") + shownLine(*phone) + QStringLiteral("\u2069") : QString());
+    m_phone->setText(phone ? isolateLeftToRight(shownLine(*phone)) : QString());
     m_phone->setVisible(phone.has_value());
     updateGeometry();
 }

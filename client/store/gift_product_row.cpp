@@ -1,5 +1,6 @@
 #include "gift_product_row.h"
 
+#include "client/core/persian_format.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
@@ -23,7 +24,7 @@ QString isolatedName(const QString &name)
 
 QString isolatedNumber(const QString &number)
 {
-    return QChar(0x2066) + number + QChar(0x2069);
+    return isolateLeftToRight(number);
 }
 
 GiftProductRow::GiftProductRow(QWidget *parent)

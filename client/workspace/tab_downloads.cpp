@@ -1,6 +1,7 @@
 #include "tab_downloads.h"
 
 #include "client/core/open_external_url.h"
+#include "client/core/persian_format.h"
 #include "client/core/settings_store.h"
 #include "client/core/start_detached.h"
 #include "client/core/timers.h"
@@ -10,6 +11,7 @@
 #include "client/workspace/own_file_fetch.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -208,10 +210,12 @@ QCoro::Task<> TabDownloads::work(QPointer<QWebEnginePage> page, DownloadRequestI
 
         m_inProgress = false;
         const QString openPath = saved.openPath;
+        // A path reads left to right, even when the file's name is Persian.
+        const QString savedText = kSavedText + isolateLeftToRight(QDir::toNativeSeparators(saved.path));
         if (openPath.isEmpty())
-            showToast(kSavedText + saved.path, {}, kSavedSeconds);
+            showToast(savedText, {}, kSavedSeconds);
         else
-            showToast(kSavedText + saved.path, kOpenLabel, kSavedSeconds, [openPath] { openLocalFile(openPath); });
+            showToast(savedText, kOpenLabel, kSavedSeconds, [openPath] { openLocalFile(openPath); });
         emit finished();
     } catch (const DownloadTooBigError &) {
         if (self)

@@ -3,12 +3,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 namespace testsupport {
 
 namespace {
 
 const QRegularExpression kConversationPattern(QStringLiteral("^/c/[0-9a-fA-F-]{36}$"));
 const QRegularExpression kPinnedPattern(QStringLiteral("^/api/workspace/([A-Za-z0-9]+)/proxy(/c/[0-9a-fA-F-]{36})?$"));
+const QRegularExpression kChainPattern(QStringLiteral("^/files/chain/([1-3])$"));
 
 // The host of a Host header, without its port.
 QString hostOf(const RecordedRequest &request)
@@ -48,9 +52,24 @@ ScriptedAnswer notFound()
     return html(404, QStringLiteral("پیدا نشد"), QStringLiteral("<p>این صفحه پیدا نشد.</p>"));
 }
 
-QString link(const QString &href, const QString &id, const QString &text)
+// attributes is markup of this file's own, never anything a request carried.
+QString link(const QString &href, const QString &id, const QString &text, const QString &attributes = {})
 {
-    return QStringLiteral("<li><a id=\"%1\" href=\"%2\">%3</a></li>").arg(id, escaped(href), escaped(text));
+    return QStringLiteral("<li><a id=\"%1\" href=\"%2\"%4>%3</a></li>")
+        .arg(id, escaped(href), escaped(text), attributes);
+}
+
+QString downloadAttribute(const QString &name)
+{
+    return QStringLiteral(" download=\"%1\"").arg(escaped(name));
+}
+
+ScriptedAnswer redirect(const QString &location)
+{
+    ScriptedAnswer answer = html(302, QStringLiteral("تغییر مسیر"),
+                                 QStringLiteral("<p><a href=\"%1\">ادامه</a></p>").arg(escaped(location)));
+    answer.headers.append({"Location", location.toUtf8()});
+    return answer;
 }
 
 ScriptedAnswer homePage()
@@ -63,6 +82,11 @@ ScriptedAnswer homePage()
         link(SampleServiceSite::kServerErrorPath, QStringLiteral("server-error"), QStringLiteral("خطای سرور")),
         link(SampleServiceSite::kOtherHostPath, QStringLiteral("other-host"), QStringLiteral("پیوند به میزبان دیگر")),
         link(SampleServiceSite::kLargePath, QStringLiteral("large"), QStringLiteral("صفحهٔ بزرگ")),
+        link(SampleServiceSite::kLinksPath, QStringLiteral("links"), QStringLiteral("پیوندهای هر قاعدهٔ ناوبری")),
+        link(SampleServiceSite::kGoPanelPath, QStringLiteral("go-panel"), QStringLiteral("تغییر مسیر به پنل")),
+        link(SampleServiceSite::kGoLoginPath, QStringLiteral("go-login"), QStringLiteral("تغییر مسیر به ورود")),
+        link(SampleServiceSite::kMicrophonePath, QStringLiteral("microphone"), QStringLiteral("میکروفون")),
+        link(SampleServiceSite::kDownloadsPath, QStringLiteral("downloads"), QStringLiteral("دانلودها")),
     };
     return html(200, QStringLiteral("سرویس نمونه"), QStringLiteral("<ul>\n%1\n</ul>").arg(links.join(u'\n')));
 }
@@ -116,6 +140,182 @@ ScriptedAnswer largePage()
     const qsizetype paragraphBytes = paragraph.toUtf8().size();
     const qsizetype count = SampleServiceSite::kLargePageBytes / paragraphBytes + 1;
     return html(200, QStringLiteral("صفحهٔ بزرگ"), paragraph.repeated(count));
+}
+
+ScriptedAnswer linksPage(const SampleServiceSite &site)
+{
+    const auto at = [&site](const QString &host, const QString &path) { return site.url(host, path).toString(); };
+    const QString sibling = SampleServiceSite::hostFor(QStringLiteral("files"));
+    const QString domain(SampleServiceSite::kDomain);
+    const QString panel(SampleServiceSite::kPanelHost);
+    const QString http = QStringLiteral("http://%1:%2%3")
+                             .arg(panel)
+                             .arg(site.port())
+                             .arg(SampleServiceSite::pinnedPath(QStringLiteral("x")));
+    const QString blank = QStringLiteral(" target=\"_blank\"");
+    const QStringList links{
+        link(at(sibling, QStringLiteral("/")), QStringLiteral("sibling"), QStringLiteral("میزبان دیگرِ همین سرویس")),
+        link(at(domain, QStringLiteral("/")), QStringLiteral("domain"), QStringLiteral("خود دامنه")),
+        link(at(SampleServiceSite::hostFor(QStringLiteral("www")), QStringLiteral("/")), QStringLiteral("www"),
+             QStringLiteral("دامنه با www")),
+        link(at(panel, QStringLiteral("/panel")), QStringLiteral("panel"), QStringLiteral("پنل")),
+        link(at(panel, QStringLiteral("/panel/backup")), QStringLiteral("panel-backup"),
+             QStringLiteral("پشتیبان گفتگوها در پنل")),
+        link(at(panel, QStringLiteral("/login")), QStringLiteral("login"), QStringLiteral("ورود به پنل")),
+        link(at(panel, QStringLiteral("/settings")), QStringLiteral("settings"), QStringLiteral("تنظیمات پنل")),
+        link(http, QStringLiteral("http"), QStringLiteral("نشانی سنجاق\u200cشده با http")),
+        link(QStringLiteral("mailto:support@tarovel.example"), QStringLiteral("mailto"),
+             QStringLiteral("نامه به پشتیبانی")),
+        link(at(sibling, QStringLiteral("/")), QStringLiteral("blank-sibling"),
+             QStringLiteral("میزبان دیگر در پنجرهٔ تازه"), blank),
+        link(at(domain, QStringLiteral("/")), QStringLiteral("blank-domain"),
+             QStringLiteral("خود دامنه در پنجرهٔ تازه"), blank),
+    };
+    return html(200, QStringLiteral("پیوندهای هر قاعدهٔ ناوبری"),
+                QStringLiteral("<ul>\n%1\n</ul>").arg(links.join(u'\n')));
+}
+
+// The page writes each outcome with textContent, so an error's text stays text.
+ScriptedAnswer microphonePage()
+{
+    return html(200, QStringLiteral("میکروفون"), QStringLiteral(R"(<p>
+<button id="audio" type="button">درخواست میکروفون</button>
+<button id="audio-video" type="button">درخواست میکروفون و دوربین</button>
+</p>
+<p id="outcome" role="status"></p>
+<script>
+function ask(constraints) {
+  const outcome = document.getElementById('outcome');
+  if (!navigator.mediaDevices) {
+    outcome.textContent = 'این صفحه به دستگاه‌های رسانه دسترسی ندارد.';
+    return;
+  }
+  outcome.textContent = 'در انتظار پاسخ…';
+  navigator.mediaDevices.getUserMedia(constraints).then(stream => {
+    const kinds = stream.getTracks().map(track => track.kind).join('، ');
+    stream.getTracks().forEach(track => track.stop());
+    outcome.textContent = 'اجازه داده شد: ' + kinds;
+  }, error => {
+    outcome.textContent = 'رد شد: ' + error.name + (error.message ? ' - ' + error.message : '');
+  });
+}
+document.getElementById('audio').addEventListener('click', () => ask({audio: true}));
+document.getElementById('audio-video').addEventListener('click', () => ask({audio: true, video: true}));
+</script>)"));
+}
+
+// The two blobs are made by the page itself; their links get an address once made.
+ScriptedAnswer downloadsPage(const SampleServiceSite &site)
+{
+    const QString data = QStringLiteral("data:text/plain;charset=utf-8,")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("یادداشتی از یک نشانی data\n")));
+    const QString cookieDomain = site.url(QString(SampleServiceSite::kDomain), SampleServiceSite::kNotesFilePath)
+                                     .toString();
+    const QStringList links{
+        link(QStringLiteral("#"), QStringLiteral("blob-png"), QStringLiteral("تصویر PNG کوچک (blob)"),
+             downloadAttribute(QStringLiteral("square.png"))),
+        link(QStringLiteral("#"), QStringLiteral("blob-large"), QStringLiteral("blob بزرگ\u200cتر از ۲۰ مگابایت"),
+             downloadAttribute(QStringLiteral("large-blob.bin"))),
+        link(data, QStringLiteral("data-text"), QStringLiteral("فایل متنی از نشانی data"),
+             downloadAttribute(QStringLiteral("data-note.txt"))),
+        link(SampleServiceSite::kReportFilePath, QStringLiteral("report"),
+             QStringLiteral("گزارش PDF با نام در Content-Disposition")),
+        link(SampleServiceSite::kPersianReportFilePath, QStringLiteral("persian-report"),
+             QStringLiteral("گزارش با نام فارسی (filename*)")),
+        link(SampleServiceSite::kRedirectChainPath, QStringLiteral("redirect-chain"),
+             QStringLiteral("فایل پس از سه تغییر مسیر")),
+        link(SampleServiceSite::kCapFilePath, QStringLiteral("cap-file"),
+             QStringLiteral("فایل دقیقاً ۶۰ مگابایتی (۶۲٬۹۱۴٬۵۶۰ بایت)")),
+        link(SampleServiceSite::kOverCapFilePath, QStringLiteral("over-cap-file"),
+             QStringLiteral("فایل یک بایت بیش از ۶۰ مگابایت (۶۲٬۹۱۴٬۵۶۱ بایت)")),
+        link(SampleServiceSite::kLongNameFilePath, QStringLiteral("long-name"),
+             QStringLiteral("فایلی با نام بلندتر از ۱۲۰ نویسه")),
+        link(SampleServiceSite::kReservedNameFilePath, QStringLiteral("reserved-name"),
+             QStringLiteral("فایلی به نام con.txt")),
+        link(SampleServiceSite::kNotesFilePath, QStringLiteral("notes"), QStringLiteral("یادداشت ساده (دو بار بزنید)"),
+             downloadAttribute(QStringLiteral("notes.txt"))),
+        link(cookieDomain, QStringLiteral("cookie-domain"), QStringLiteral("یادداشت از خود دامنهٔ کوکی"),
+             downloadAttribute(QStringLiteral("notes.txt"))),
+    };
+    const QString script = QStringLiteral(R"(<script>
+const canvas = document.createElement('canvas');
+canvas.width = canvas.height = 16;
+const context = canvas.getContext('2d');
+context.fillStyle = '#1f8a70';
+context.fillRect(0, 0, 16, 16);
+canvas.toBlob(png => { document.getElementById('blob-png').href = URL.createObjectURL(png); }, 'image/png');
+const large = new Blob([new Uint8Array(20 * 1024 * 1024 + 1)], {type: 'application/octet-stream'});
+document.getElementById('blob-large').href = URL.createObjectURL(large);
+</script>)");
+    return html(200, QStringLiteral("دانلودها"), QStringLiteral("<ul>\n%1\n</ul>\n%2").arg(links.join(u'\n'), script));
+}
+
+// One blank page, with a cross-reference table that points where it should.
+QByteArray smallPdf()
+{
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray tableAt = QByteArray::number(pdf.size());
+    pdf += table + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + tableAt + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray attachment(const QString &name)
+{
+    return "attachment; filename=\"" + name.toUtf8() + '"';
+}
+
+QByteArray extendedAttachment(const QString &name)
+{
+    return "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
+}
+
+ScriptedAnswer file(const QByteArray &type, const QByteArray &body, const QByteArray &disposition = {})
+{
+    ScriptedAnswer answer = ScriptedAnswer::text(200, body, type);
+    if (!disposition.isEmpty())
+        answer.headers.append({"Content-Disposition", disposition});
+    return answer;
+}
+
+std::optional<ScriptedAnswer> fileAnswer(const QString &path)
+{
+    const QByteArray text = "text/plain; charset=utf-8";
+    if (path == SampleServiceSite::kReportFilePath)
+        return file("application/pdf", smallPdf(), attachment(QStringLiteral("report.pdf")));
+    if (path == SampleServiceSite::kPersianReportFilePath)
+        return file("application/pdf", smallPdf(), extendedAttachment(SampleServiceSite::persianReportName()));
+    const QRegularExpressionMatch chain = kChainPattern.match(path);
+    if (chain.hasMatch()) {
+        const int left = chain.captured(1).toInt() - 1;
+        return redirect(left > 0 ? QStringLiteral("/files/chain/%1").arg(left)
+                                 : QString(SampleServiceSite::kChainedFilePath));
+    }
+    if (path == SampleServiceSite::kChainedFilePath)
+        return file(text, QStringLiteral("پایان زنجیرهٔ تغییر مسیر\n").toUtf8(), attachment(QStringLiteral("chained.txt")));
+    if (path == SampleServiceSite::kCapFilePath || path == SampleServiceSite::kOverCapFilePath) {
+        const bool over = path == SampleServiceSite::kOverCapFilePath;
+        return file("application/octet-stream", QByteArray(SampleServiceSite::kCapFileBytes + (over ? 1 : 0), '\0'),
+                    attachment(path.mid(path.lastIndexOf(u'/') + 1)));
+    }
+    if (path == SampleServiceSite::kLongNameFilePath)
+        return file(text, QStringLiteral("نامی بلند\n").toUtf8(), extendedAttachment(SampleServiceSite::longDownloadName()));
+    if (path == SampleServiceSite::kReservedNameFilePath)
+        return file(text, QStringLiteral("نامی که سیستم\u200cعامل نگه داشته است\n").toUtf8(),
+                    attachment(QStringLiteral("con.txt")));
+    if (path == SampleServiceSite::kNotesFilePath)
+        return file(text, QStringLiteral("یادداشتی ساده\n").toUtf8());
+    return std::nullopt;
 }
 
 // The beacon leaves while the page goes, after the page's own connections.
@@ -199,6 +399,17 @@ QString SampleServiceSite::pinnedPath(const QString &workspaceId)
     return QStringLiteral("/api/workspace/%1/proxy").arg(workspaceId);
 }
 
+QString SampleServiceSite::persianReportName()
+{
+    return QStringLiteral("گزارش.pdf");
+}
+
+QString SampleServiceSite::longDownloadName()
+{
+    return QStringLiteral("long-name-") + QStringLiteral("\U0001F600") + u'-' + QString(114, u'y')
+        + QStringLiteral(".txt");
+}
+
 TestPanelServer &SampleServiceSite::server()
 {
     return m_server;
@@ -228,6 +439,18 @@ ScriptedAnswer SampleServiceSite::answer(const RecordedRequest &request) const
         return leaveBeaconPage();
     if (path == kBeaconPath)
         return ScriptedAnswer::text(204, {}, {});
+    if (path == kLinksPath)
+        return linksPage(*this);
+    if (path == kGoPanelPath)
+        return redirect(url(QString(kPanelHost), QStringLiteral("/panel")).toString());
+    if (path == kGoLoginPath)
+        return redirect(url(QString(kPanelHost), QStringLiteral("/login")).toString());
+    if (path == kMicrophonePath)
+        return microphonePage();
+    if (path == kDownloadsPath)
+        return downloadsPage(*this);
+    if (std::optional<ScriptedAnswer> fileFound = fileAnswer(path))
+        return *std::move(fileFound);
     if (kConversationPattern.match(path).hasMatch()) {
         return html(200, QStringLiteral("گفتگو"),
                     QStringLiteral("<p id=\"conversation\">%1</p>").arg(escaped(path.mid(3))));

@@ -32,6 +32,14 @@ namespace testsupport {
 //                                  a conversation path may follow it
 //   /leave-beacon                  sends a beacon to beaconHostFor(its host) when it goes
 //   /beacon                        204, for the beacon
+//   /links                         links for each navigation rule of a service tab: a
+//                                  sibling, the domain, www., the panel host's paths,
+//                                  http, mailto and target="_blank"
+//   /go-panel, /go-login           302 to the panel host's /panel and /login
+//   /microphone                    buttons asking for the microphone (and camera)
+//   /downloads                     blob, data and own-host file downloads, the files
+//                                  below and one on the bare domain
+//   /files/...                     the files of /downloads, see the paths below
 class SampleServiceSite : public QObject
 {
     Q_OBJECT
@@ -52,6 +60,31 @@ public:
     static constexpr qsizetype kLargePageBytes = 1024 * 1024;
     static constexpr QLatin1String kLeaveBeaconPath{"/leave-beacon"};
     static constexpr QLatin1String kBeaconPath{"/beacon"};
+
+    static constexpr QLatin1String kLinksPath{"/links"};
+    static constexpr QLatin1String kGoPanelPath{"/go-panel"};
+    static constexpr QLatin1String kGoLoginPath{"/go-login"};
+    static constexpr QLatin1String kMicrophonePath{"/microphone"};
+    static constexpr QLatin1String kDownloadsPath{"/downloads"};
+
+    // attachment; filename="report.pdf"
+    static constexpr QLatin1String kReportFilePath{"/files/report.pdf"};
+    // attachment; filename*=UTF-8'' and the Persian name kPersianReportName
+    static constexpr QLatin1String kPersianReportFilePath{"/files/persian-report.pdf"};
+    // 302 to /files/chain/2, then /files/chain/1, then kChainedFilePath
+    static constexpr QLatin1String kRedirectChainPath{"/files/chain/3"};
+    static constexpr QLatin1String kChainedFilePath{"/files/chained.txt"};
+    // Exactly the direct download cap, and one byte over it. Built per request
+    // (a HEAD too, for its Content-Length) and dropped once sent.
+    static constexpr QLatin1String kCapFilePath{"/files/60mib.bin"};
+    static constexpr QLatin1String kOverCapFilePath{"/files/60mib-and-1.bin"};
+    static constexpr qint64 kCapFileBytes = 60 * 1024 * 1024;
+    // attachment; filename*=UTF-8'' and longDownloadName()
+    static constexpr QLatin1String kLongNameFilePath{"/files/long-name.txt"};
+    // attachment; filename="con.txt"
+    static constexpr QLatin1String kReservedNameFilePath{"/files/con.txt"};
+    // No Content-Disposition: the link's download attribute names it.
+    static constexpr QLatin1String kNotesFilePath{"/files/notes.txt"};
 
     // Makes its own CA.
     explicit SampleServiceSite(QObject *parent = nullptr);
@@ -79,6 +112,11 @@ public:
     // host of its own so that the beacon needs a connection of its own.
     static QString beaconHostFor(const QString &host);
     static QString pinnedPath(const QString &workspaceId);
+    // "گزارش.pdf"
+    static QString persianReportName();
+    // 131 UTF-16 units ending in ".txt", with an emoji whose surrogate pair the
+    // last 120 units split.
+    static QString longDownloadName();
 
     // Every request arrives here; paths are recorded as sent.
     TestPanelServer &server();

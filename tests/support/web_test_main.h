@@ -18,6 +18,21 @@
 #define TAROVEL_WEB_TEST_SANITIZER_OPTIONS
 #endif
 
+namespace testsupport {
+
+// Real pages are drawn on the X server scripts/test starts, as on a desktop;
+// without one (a test run by hand) they are drawn offscreen.
+inline void useWebTestDisplay()
+{
+    const QByteArray display = qgetenv("TAROVEL_WEB_TEST_DISPLAY");
+    if (display.isEmpty())
+        return;
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+} // namespace testsupport
+
 // The web engine shares GL contexts with the widgets, which must be said
 // before the application exists; before() runs then too, for what the engine
 // reads once at its start.
@@ -25,6 +40,7 @@
     TAROVEL_WEB_TEST_SANITIZER_OPTIONS                                                                        \
     int main(int argc, char **argv)                                                                           \
     {                                                                                                         \
+        testsupport::useWebTestDisplay();                                                                     \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                           \
         QApplication app(argc, argv);                                                                         \
         if (!(before)())                                                                                      \

@@ -29,6 +29,9 @@ struct Answer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray contentType;
+    QByteArray location;
+    QByteArray disposition;
+    QByteArray contentLength;
     QByteArray body;
 };
 
@@ -57,9 +60,9 @@ std::unique_ptr<QNetworkAccessManager> directManager()
     return manager;
 }
 
-Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request)
+Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method = "GET")
 {
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = method == "HEAD" ? manager.head(request) : manager.get(request);
     if (!reply->isFinished()) {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         finished.wait(kWaitMs + 1000);
@@ -68,6 +71,9 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request)
     answer.error = reply->error();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    answer.location = reply->rawHeader("Location");
+    answer.disposition = reply->rawHeader("Content-Disposition");
+    answer.contentLength = reply->rawHeader("Content-Length");
     answer.body = reply->readAll();
     reply->deleteLater();
     return answer;
@@ -84,6 +90,8 @@ private Q_SLOTS:
 
     void pages_data();
     void pages();
+    void files_data();
+    void files();
     void cookieEcho_data();
     void cookieEcho();
     void trust_data();
@@ -151,6 +159,37 @@ void SampleServiceSiteTest::pages_data()
     QTest::newRow("pinned with a trailing slash") << panel << pinned + u'/' << 404 << notFound;
     QTest::newRow("pinned id with a dash") << panel << SampleServiceSite::pinnedPath(QStringLiteral("ab-12")) << 404
                                            << notFound;
+    const auto at = [this](const QString &host, const QString &path) {
+        return m_site->url(host, path).toString().toUtf8();
+    };
+    const QString links(SampleServiceSite::kLinksPath);
+    const QString downloads(SampleServiceSite::kDownloadsPath);
+    QTest::newRow("home lists the new pages") << chat << QStringLiteral("/") << 200 << QByteArray(R"(href="/downloads")");
+    QTest::newRow("links: sibling") << chat << links << 200 << "href=\"" + at("files.tarovel.example", "/") + '"';
+    QTest::newRow("links: the domain") << chat << links << 200 << "href=\"" + at("tarovel.example", "/") + '"';
+    QTest::newRow("links: www") << chat << links << 200 << "href=\"" + at("www.tarovel.example", "/") + '"';
+    QTest::newRow("links: panel backup") << chat << links << 200 << "href=\"" + at(panel, "/panel/backup") + '"';
+    QTest::newRow("links: login") << chat << links << 200 << "href=\"" + at(panel, "/login") + '"';
+    QTest::newRow("links: settings") << chat << links << 200 << "href=\"" + at(panel, "/settings") + '"';
+    QTest::newRow("links: http") << chat << links << 200
+                                 << QStringLiteral("href=\"http://panel.tarovel.example:%1/api/workspace/x/proxy\"")
+                                        .arg(m_site->port())
+                                        .toUtf8();
+    QTest::newRow("links: mailto") << chat << links << 200 << QByteArray(R"(href="mailto:support@tarovel.example")");
+    QTest::newRow("links: blank domain") << chat << links << 200
+                                         << "href=\"" + at("tarovel.example", "/") + "\" target=\"_blank\"";
+    QTest::newRow("microphone: audio") << chat << QString(SampleServiceSite::kMicrophonePath) << 200
+                                       << QByteArray("ask({audio: true})");
+    QTest::newRow("microphone: audio and video") << chat << QString(SampleServiceSite::kMicrophonePath) << 200
+                                              << QByteArray("ask({audio: true, video: true})");
+    QTest::newRow("downloads: data") << chat << downloads << 200
+                                     << QByteArray(R"(href="data:text/plain;charset=utf-8,%DB%8C)");
+    QTest::newRow("downloads: large blob") << chat << downloads << 200 << QByteArray("20 * 1024 * 1024 + 1");
+    QTest::newRow("downloads: notes twice") << chat << downloads << 200
+                                            << QByteArray(R"(href="/files/notes.txt" download="notes.txt")");
+    QTest::newRow("downloads: the cookie domain")
+        << chat << downloads << 200 << "href=\"" + at("tarovel.example", "/files/notes.txt") + "\" download=";
+    QTest::newRow("downloads: over the cap") << chat << downloads << 200 << QByteArray(R"(href="/files/60mib-and-1.bin")");
     QTest::newRow("unknown path") << chat << QStringLiteral("/nowhere") << 404 << notFound;
     QTest::newRow("host outside the domain") << QStringLiteral("tarovel.example.other") << QStringLiteral("/") << 404
                                              << notFound;
@@ -173,10 +212,100 @@ void SampleServiceSiteTest::pages()
     QCOMPARE(answer.contentType, QByteArray("text/html; charset=utf-8"));
     QVERIFY(answer.body.startsWith("<!DOCTYPE html>"));
     QVERIFY(answer.body.contains(R"(<html lang="fa" dir="rtl">)"));
-    QVERIFY2(answer.body.contains(marker), answer.body.left(400).constData());
+    QVERIFY2(answer.body.contains(marker), answer.body.left(1200).constData());
     if (path == SampleServiceSite::kLargePath)
         QVERIFY(answer.body.size() >= SampleServiceSite::kLargePageBytes);
     QCOMPARE(m_site->server().lastRequest().path, path);
+}
+
+void SampleServiceSiteTest::files_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<qint64>("length"); // -1: any
+
+    const QString chat = SampleServiceSite::hostFor(QStringLiteral("chatgpt"));
+    const QByteArray panel = QStringLiteral("https://panel.tarovel.example:%1").arg(m_site->port()).toUtf8();
+    const qint64 cap = SampleServiceSite::kCapFileBytes;
+
+    QTest::newRow("go-panel") << chat << QByteArray("GET") << QString(SampleServiceSite::kGoPanelPath) << 302
+                              << panel + "/panel" << QByteArray() << qint64(-1);
+    QTest::newRow("go-login") << chat << QByteArray("GET") << QString(SampleServiceSite::kGoLoginPath) << 302
+                              << panel + "/login" << QByteArray() << qint64(-1);
+    QTest::newRow("report") << chat << QByteArray("GET") << QString(SampleServiceSite::kReportFilePath) << 200
+                            << QByteArray() << QByteArray(R"(attachment; filename="report.pdf")") << qint64(-1);
+    QTest::newRow("Persian report") << chat << QByteArray("GET") << QString(SampleServiceSite::kPersianReportFilePath)
+                                    << 200 << QByteArray()
+                                    << QByteArray("attachment; filename*=UTF-8''%DA%AF%D8%B2%D8%A7%D8%B1%D8%B4.pdf")
+                                    << qint64(-1);
+    QTest::newRow("chain 3") << chat << QByteArray("GET") << QString(SampleServiceSite::kRedirectChainPath) << 302
+                             << QByteArray("/files/chain/2") << QByteArray() << qint64(-1);
+    QTest::newRow("chain 2") << chat << QByteArray("GET") << QStringLiteral("/files/chain/2") << 302
+                             << QByteArray("/files/chain/1") << QByteArray() << qint64(-1);
+    QTest::newRow("chain 1") << chat << QByteArray("GET") << QStringLiteral("/files/chain/1") << 302
+                             << QByteArray("/files/chained.txt") << QByteArray() << qint64(-1);
+    QTest::newRow("chain's end") << chat << QByteArray("GET") << QString(SampleServiceSite::kChainedFilePath) << 200
+                                 << QByteArray() << QByteArray(R"(attachment; filename="chained.txt")") << qint64(-1);
+    QTest::newRow("chain 4 is no link") << chat << QByteArray("GET") << QStringLiteral("/files/chain/4") << 404
+                                        << QByteArray() << QByteArray() << qint64(-1);
+    QTest::newRow("at the cap") << chat << QByteArray("HEAD") << QString(SampleServiceSite::kCapFilePath) << 200
+                                << QByteArray() << QByteArray(R"(attachment; filename="60mib.bin")") << cap;
+    QTest::newRow("one over the cap") << chat << QByteArray("HEAD") << QString(SampleServiceSite::kOverCapFilePath)
+                                      << 200 << QByteArray() << QByteArray(R"(attachment; filename="60mib-and-1.bin")")
+                                      << cap + 1;
+    QTest::newRow("long name") << chat << QByteArray("GET") << QString(SampleServiceSite::kLongNameFilePath) << 200
+                               << QByteArray()
+                               << "attachment; filename*=UTF-8''long-name-%F0%9F%98%80-" + QByteArray(114, 'y') + ".txt"
+                               << qint64(-1);
+    QTest::newRow("con.txt") << chat << QByteArray("GET") << QString(SampleServiceSite::kReservedNameFilePath) << 200
+                             << QByteArray() << QByteArray(R"(attachment; filename="con.txt")") << qint64(-1);
+    QTest::newRow("notes") << chat << QByteArray("GET") << QString(SampleServiceSite::kNotesFilePath) << 200
+                           << QByteArray() << QByteArray() << qint64(-1);
+    QTest::newRow("notes on the bare domain") << QString(SampleServiceSite::kDomain) << QByteArray("GET")
+                                              << QString(SampleServiceSite::kNotesFilePath) << 200 << QByteArray()
+                                              << QByteArray() << qint64(-1);
+}
+
+void SampleServiceSiteTest::files()
+{
+    QFETCH(QString, host);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, disposition);
+    QFETCH(qint64, length);
+
+    QNetworkRequest request = requestFor(*m_site, host, path);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const Answer answer = exchange(*m_manager, request, method);
+
+    if (status != 404)
+        QCOMPARE(answer.error, QNetworkReply::NoError);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.location, location);
+    QCOMPARE(answer.disposition, disposition);
+    if (length >= 0)
+        QCOMPARE(answer.contentLength, QByteArray::number(length));
+    if (method == "HEAD")
+        QVERIFY(answer.body.isEmpty());
+    else if (status == 200)
+        QCOMPARE(answer.contentLength, QByteArray::number(answer.body.size()));
+    if (path == SampleServiceSite::kReportFilePath) {
+        QCOMPARE(answer.contentType, QByteArray("application/pdf"));
+        QVERIFY(answer.body.startsWith("%PDF-") && answer.body.endsWith("%%EOF\n"));
+    }
+    if (path == SampleServiceSite::kLongNameFilePath) {
+        // The point of the name: a cut to the last 120 units lands inside the emoji.
+        const QString name = SampleServiceSite::longDownloadName();
+        QVERIFY(name.size() > 120);
+        QVERIFY(name.right(120).front().isLowSurrogate());
+    }
+    QCOMPARE(m_site->server().lastRequest().method, method);
 }
 
 void SampleServiceSiteTest::cookieEcho_data()

@@ -15,6 +15,7 @@
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/support/virtual_timers.h"
+#include "tests/support/web_test_main.h"
 
 #include <QApplication>
 #include <QNetworkProxy>
@@ -692,22 +693,6 @@ void TestTabWebView::renderScreens()
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// As in the environment test: Chromium's own teardown frees through a base of
-// another size, and its fontconfig calls leave a leak that scripts/lsan.supp names.
-extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-#endif
-
-int main(int argc, char **argv)
-{
-    // The web engine shares GL contexts with the widgets; it must be set first.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestTabWebView test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAROVEL_WEB_TEST_MAIN(TestTabWebView)
 
 #include "tst_tab_web_view.moc"

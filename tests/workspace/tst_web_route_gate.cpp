@@ -5,6 +5,7 @@
 #include "tests/support/sample_service_site.h"
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/test_panel_server.h"
+#include "tests/support/web_test_main.h"
 
 #include <QApplication>
 #include <QAuthenticator>
@@ -611,24 +612,6 @@ void TestWebRouteGate::proxiedPageWithoutCoreFailsClosed()
     QVERIFY(m_core->listen(corePort));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The web engine's own Chromium frees some objects through a base of another
-// size (seen in WebContentsAdapter's teardown): that check is off for this
-// program only. Full stacks on malloc let a leak that Chromium's fontconfig
-// calls leave behind reach the web engine's frame that scripts/lsan.supp names.
-extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-#endif
-
-int main(int argc, char **argv)
-{
-    // The web engine shares GL contexts with the widgets; it must be set first.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWebRouteGate test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAROVEL_WEB_TEST_MAIN(TestWebRouteGate)
 
 #include "tst_web_route_gate.moc"

@@ -1,4 +1,5 @@
 #include "client/core/auth_controller.h"
+#include "client/core/persian_format.h"
 #include "client/core/settings_store.h"
 #include "client/shell/title_bar.h"
 #include "client/shell/window_chrome.h"
@@ -765,6 +766,22 @@ void TestWorkspacePage::renderScreens()
             QTRY_COMPARE(rig.page->tabs().serviceTabCount(), 6);
             showToast(tabLimitText());
             QVERIFY(shot(QStringLiteral("6-tabs-toast")));
+            // The toasts of a tab's downloads, as its toast bar shows them.
+            const QList<std::pair<QString, QString>> downloadToasts{
+                {QStringLiteral("download-running"), QStringLiteral("در حال دانلود…")},
+                {QStringLiteral("download-saved"),
+                 QStringLiteral("ذخیره شد: ") + isolateLeftToRight(QStringLiteral("/home/maryam/Downloads/Tarovel/گزارش فروش فصل پاییز ۱۴۰۵.pdf"))},
+                {QStringLiteral("download-too-big"),
+                 QStringLiteral("این فایل برای دانلود در اپ خیلی بزرگ است؛ از نسخهٔ وب بگیرید.")},
+                {QStringLiteral("download-failed"), QStringLiteral("دانلود نشد. دوباره تلاش کنید.")},
+            };
+            for (const auto &[name, text] : downloadToasts) {
+                if (name == u"download-saved")
+                    showToast(text, QStringLiteral("باز کردن"), 6, [] {});
+                else
+                    showToast(text);
+                QVERIFY(shot(name));
+            }
             toastNotifier()->hide();
             rig.page->newBlankTab();
             auto *picker = rig.page->tabContent(rig.page->tabs().current());
