@@ -4,6 +4,8 @@
 #include "client/core/http_transport.h"
 #include "client/workspace/download_files.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <memory>
@@ -45,12 +47,22 @@ QCoro::Task<FetchedFile> fetchOwnFile(ApiClient &api, OwnFileRequest request)
     const std::unique_ptr<HttpTransport> client
         = api.createPinnedHttpClient(request.proxyPort, HttpTimeouts{request.connectLimit, request.answerLimit});
     client->setMaxBodyBytes(request.maxBytes);
+    bool cancelled = false;
+    if (request.cancel) {
+        QObject::connect(request.cancel, &FetchCancel::cancelled, client.get(), [&cancelled, manager = client->manager()] {
+            cancelled = true;
+            for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>())
+                reply->abort();
+        });
+    }
 
     QUrl url = request.url;
     for (int redirects = 0;; ++redirects) {
         QNetworkRequest get(url);
         get.setRawHeader("cookie", cookieHeader);
         const HttpResponse response = co_await client->send("GET", get);
+        if (cancelled)
+            throw std::runtime_error("cancelled");
         if (response.tooLarge)
             throw DownloadTooBigError();
         const int status = response.status.value_or(0);

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +24,17 @@ struct FetchedFile
     std::optional<QString> contentDisposition;
 };
 
+// Stops a fetch on its way: its open requests end at once and it fails.
+class FetchCancel : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void cancel() { emit cancelled(); }
+signals:
+    void cancelled();
+};
+
 struct OwnFileRequest
 {
     QUrl url;
@@ -34,6 +47,8 @@ struct OwnFileRequest
     std::chrono::milliseconds connectLimit{20000};
     std::chrono::milliseconds answerLimit{120000};
     qint64 maxBytes = 60 * 1024 * 1024;
+    // None: the fetch runs to its own limits.
+    QPointer<FetchCancel> cancel = {};
 };
 
 // Fetches a file of the workspace's own hosts with the session's cookies, on

@@ -128,6 +128,10 @@ void TabDownloads::end(int token, const std::optional<QString> &failureToast)
     if (token != m_token || !m_inProgress)
         return;
     m_inProgress = false;
+    if (m_cancel) {
+        m_cancel->cancel();
+        m_cancel->deleteLater();
+    }
     if (failureToast)
         showToast(*failureToast);
     emit finished();
@@ -189,9 +193,13 @@ QCoro::Task<> TabDownloads::work(QPointer<QWebEnginePage> page, DownloadRequestI
             fetch.connectLimit = m_context.limits.connect;
             fetch.answerLimit = m_context.limits.answer;
             fetch.maxBytes = m_context.limits.directCap;
+            m_cancel = new FetchCancel(this);
+            fetch.cancel = m_cancel;
             const FetchedFile file = co_await fetchOwnFile(m_context.api, fetch);
             if (!live())
                 co_return;
+            if (m_cancel)
+                m_cancel->deleteLater();
             bytes = file.bytes;
             if (file.mimeType && !file.mimeType->isEmpty())
                 mimeType = *file.mimeType;

@@ -18,6 +18,7 @@ class QWebEnginePage;
 namespace tarovel {
 
 class ApiClient;
+class FetchCancel;
 class SettingsStore;
 class Timers;
 
@@ -88,6 +89,8 @@ private:
     bool m_inProgress = false;
     // Each download's number: a download that outlived its limit finds its number stale.
     int m_token = 0;
+    // Ends the live download's fetch when its limit comes first.
+    QPointer<FetchCancel> m_cancel;
 };
 
 } // namespace tarovel

@@ -260,13 +260,14 @@ void TestTabDownloads::theLimitIsTheLastWord()
     downloads->onDownloadStart(nullptr, {late, {}, {}});
     QSignalSpy finished(downloads.get(), &TabDownloads::finished);
     QSignalSpy stopped(downloads.get(), &TabDownloads::workStopped);
+    // The request is on its way and its answer is slow.
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->server().requestCount("GET", "/files/late"), 1, kWaitMs);
     timers.advance(std::chrono::milliseconds(180000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(toastText(), QStringLiteral("دانلود نشد. دوباره تلاش کنید."));
     QVERIFY(!downloads->inProgress());
-    // The answer still comes; the file it carried is not saved, and no other toast follows.
+    // The fetch is given up; nothing is saved, and no other toast follows.
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), kWaitMs);
-    QCOMPARE(m_site->server().requestCount("GET", "/files/late"), 1);
     QVERIFY(QDir(m_folder->path()).entryList(QDir::Files).isEmpty());
     QCOMPARE(toastText(), QStringLiteral("دانلود نشد. دوباره تلاش کنید."));
     QCOMPARE(finished.size(), 1);
