@@ -1,6 +1,7 @@
 #include "api_client.h"
 
 #include "json_reader.h"
+#include "sample_service_trust.h"
 #include "settings_store.h"
 
 #include "client/build_config.h"
@@ -135,7 +136,8 @@ std::unique_ptr<HttpTransport> ApiClient::createPinnedHttpClient(std::optional<q
 QList<QSslCertificate> ApiClient::pinnedRoots() const
 {
     const bool builtIn = this == g_rootsOnFirstUse && m_options.trustedRoots.isEmpty();
-    return builtIn ? builtInRoots() : m_options.trustedRoots;
+    // A build for a loopback test panel fetches its sample site's files too.
+    return (builtIn ? builtInRoots() : m_options.trustedRoots) + sampleServiceRoots();
 }
 
 void ApiClient::setProxyPort(std::optional<quint16> port)

@@ -1,6 +1,7 @@
 #include "web_route_gate.h"
 
 #include "client/build_config.h"
+#include "client/core/sample_service_trust.h"
 #include "client/core/web_profile_paths.h"
 #include "proxy_request.h"
 #include "web_view_environment.h"
@@ -18,11 +19,6 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
-
-#ifdef TAROVEL_SAMPLE_SERVICES
-#include <QFile>
-#include <QSslCertificate>
-#endif
 
 #include <array>
 #include <utility>
@@ -64,31 +60,16 @@ QString makeSecret()
         QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof(words))).toHex());
 }
 
-#ifdef TAROVEL_SAMPLE_SERVICES
-// The sample services' names do not resolve; they are all served on loopback.
-bool isSampleServiceHost(const QString &host)
-{
-    QString domain = qEnvironmentVariable("TAROVEL_SAMPLE_SERVICE_DOMAIN").toLower();
-    if (domain.startsWith(u'.'))
-        domain.remove(0, 1);
-    if (domain.isEmpty())
-        return false;
-    const QString name = host.toLower();
-    return name == domain || name.endsWith(u'.' + domain);
-}
-#endif
-
 QTcpSocket *connectDirectly(const QString &host, quint16 port)
 {
     auto *socket = new QTcpSocket;
     // The application proxy is the gate itself.
     socket->setProxy(QNetworkProxy::NoProxy);
-#ifdef TAROVEL_SAMPLE_SERVICES
+    // The sample services' names do not resolve; they are all served on loopback.
     if (isSampleServiceHost(host)) {
         socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
         return socket;
     }
-#endif
     socket->connectToHost(host, port);
     return socket;
 }
@@ -560,24 +541,13 @@ void routeWorkspacePage(QWebEnginePage &page, const WebViewEnvironment &environm
     });
 }
 
-#ifdef TAROVEL_SAMPLE_SERVICES
 bool acceptsSampleServiceCertificate(const QWebEngineCertificateError &error)
 {
-    const QString caPath = qEnvironmentVariable("TAROVEL_SAMPLE_SERVICE_CA");
-    if (caPath.isEmpty() || !isSampleServiceHost(error.url().host()))
+    if (!isSampleServiceHost(error.url().host()))
         return false;
-    QFile file(caPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QSslCertificate> cas = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    const QList<QSslCertificate> roots = sampleServiceRoots();
     const QList<QSslCertificate> chain = error.certificateChain();
-    return cas.size() == 1 && !chain.isEmpty() && chain.last() == cas.first();
+    return roots.size() == 1 && !chain.isEmpty() && chain.last() == roots.first();
 }
-#else
-bool acceptsSampleServiceCertificate(const QWebEngineCertificateError &)
-{
-    return false;
-}
-#endif
 
 } // namespace tarovel
