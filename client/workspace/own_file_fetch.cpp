@@ -2,6 +2,7 @@
 
 #include "client/core/api_client.h"
 #include "client/core/http_transport.h"
+#include "client/core/sample_service_trust.h"
 #include "client/workspace/download_files.h"
 
 #include <QNetworkAccessManager>
@@ -32,6 +33,21 @@ QList<QByteArray> headerValues(const HttpResponse &response, const QByteArray &n
     return values;
 }
 
+QNetworkRequest requestFor(const QUrl &url)
+{
+    // The test panel's sample names do not resolve: its build sends them to
+    // loopback under their own name, as its web views do. No other build
+    // knows such a host.
+    if (!isSampleServiceHost(url.host()))
+        return QNetworkRequest(url);
+    QUrl loopback = url;
+    loopback.setHost(QStringLiteral("127.0.0.1"));
+    QNetworkRequest request(loopback);
+    request.setRawHeader("Host", url.authority(QUrl::FullyEncoded).toUtf8());
+    request.setPeerVerifyName(url.host());
+    return request;
+}
+
 } // namespace
 
 QCoro::Task<FetchedFile> fetchOwnFile(ApiClient &api, OwnFileRequest request)
@@ -58,7 +74,7 @@ QCoro::Task<FetchedFile> fetchOwnFile(ApiClient &api, OwnFileRequest request)
 
     QUrl url = request.url;
     for (int redirects = 0;; ++redirects) {
-        QNetworkRequest get(url);
+        QNetworkRequest get = requestFor(url);
         get.setRawHeader("cookie", cookieHeader);
         const HttpResponse response = co_await client->send("GET", get);
         if (cancelled)
