@@ -5,6 +5,7 @@
 #include "client/proxy/shell_proxy.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/confirm_dialog.h"
+#include "client/ui/shown_text.h"
 #include "client/ui/snackbar.h"
 #include "client/ui/toast.h"
 #include "client/ui/window_layers.h"
@@ -700,8 +701,10 @@ std::optional<QUrl> conversationLoadTarget(const Workspace &tabWorkspace, const 
 QCoro::Task<bool> confirmReplaceTab(QWidget *context, const WorkspaceTab &tab, const Subscription &subscription,
                                     WorkspacePage::ReplaceConfirmation confirm)
 {
-    const QString title = QStringLiteral("باز کردنِ ") + serviceTitle(subscription);
-    const QString message = serviceTitle(subscription) + QStringLiteral(" جای تبِ ") + tabTitle(tab)
+    // Both names are the panel's: bounded like every server text on screen.
+    const QString service = shownLine(serviceTitle(subscription));
+    const QString title = QStringLiteral("باز کردنِ ") + service;
+    const QString message = service + QStringLiteral(" جای تبِ ") + shownLine(tabTitle(tab))
         + QStringLiteral(" باز می\u200cشود و صفحهٔ فعلیِ آن تب بسته می\u200cشود.");
     if (confirm)
         co_return co_await confirm(context, title, message);
