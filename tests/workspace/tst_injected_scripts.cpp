@@ -1,11 +1,9 @@
 #include "client/workspace/injected_scripts.h"
-#include "tests/support/sample_service_site.h"
-#include "tests/support/test_http_proxy.h"
+#include "tests/support/sample_site_route.h"
 #include "tests/support/web_test_main.h"
 #include "tests/support/web_test_page.h"
 
 #include <QApplication>
-#include <QNetworkProxy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -15,7 +13,6 @@
 
 using namespace tarovel;
 using testsupport::SampleServiceSite;
-using testsupport::TestHttpProxy;
 
 class TestInjectedScripts : public QObject
 {
@@ -24,16 +21,11 @@ class TestInjectedScripts : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_site = std::make_unique<SampleServiceSite>();
-        QVERIFY(m_site->listen());
-        m_proxy = std::make_unique<TestHttpProxy>();
-        QVERIFY(m_proxy->listen());
-        // The site's names do not resolve; the proxy sends them to loopback.
-        m_proxy->mapDomain(SampleServiceSite::kCookieDomain);
-        QNetworkProxy::setApplicationProxy(m_proxy->networkProxy());
+        m_route = std::make_unique<testsupport::SampleSiteRoute>();
+        QVERIFY(m_route->start());
     }
 
-    void cleanupTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+    void cleanupTestCase() { m_route.reset(); }
 
     void revokedBlobsStayReadable()
     {
@@ -86,14 +78,13 @@ private:
         connect(page.get(), &QObject::destroyed, profile, &QObject::deleteLater);
         for (const QWebEngineScript &script : workspacePageScripts())
             page->scripts().insert(script);
-        testsupport::trustOnly(*page, m_site->ca().cert);
-        if (!testsupport::loadAndWait(*page, m_site->url(SampleServiceSite::hostFor(slug), path)))
+        testsupport::trustOnly(*page, m_route->site.ca().cert);
+        if (!testsupport::loadAndWait(*page, m_route->site.url(SampleServiceSite::hostFor(slug), path)))
             return nullptr;
         return page;
     }
 
-    std::unique_ptr<SampleServiceSite> m_site;
-    std::unique_ptr<TestHttpProxy> m_proxy;
+    std::unique_ptr<testsupport::SampleSiteRoute> m_route;
 };
 
 TAROVEL_WEB_TEST_MAIN(TestInjectedScripts)

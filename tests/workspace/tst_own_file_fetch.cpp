@@ -3,8 +3,7 @@
 #include "client/workspace/own_file_fetch.h"
 #include "tests/support/await_task.h"
 #include "tests/support/client_fixture.h"
-#include "tests/support/sample_service_site.h"
-#include "tests/support/test_http_proxy.h"
+#include "tests/support/sample_site_route.h"
 
 #include <QTest>
 
@@ -14,7 +13,6 @@ using namespace tarovel;
 using testsupport::ClientFixture;
 using testsupport::SampleServiceSite;
 using testsupport::ScriptedAnswer;
-using testsupport::TestHttpProxy;
 
 namespace {
 
@@ -41,16 +39,13 @@ class TestOwnFileFetch : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_site = std::make_unique<SampleServiceSite>();
-        QVERIFY(m_site->listen());
-        m_proxy = std::make_unique<TestHttpProxy>();
-        QVERIFY(m_proxy->listen());
-        // The site's names do not resolve; the proxy stands in for the core and sends them to loopback.
-        m_proxy->mapDomain(SampleServiceSite::kCookieDomain);
-        m_client = std::make_unique<ClientFixture>(m_site->loopbackUrl().toString(), QList{m_site->ca().cert},
+        // The proxy stands in for the core.
+        m_route = std::make_unique<testsupport::SampleSiteRoute>();
+        QVERIFY(m_route->start(false));
+        m_client = std::make_unique<ClientFixture>(m_route->site.loopbackUrl().toString(), QList{m_route->site.ca().cert},
                                                    ClientFixture::kTimeouts);
 
-        testsupport::TestPanelServer &server = m_site->server();
+        testsupport::TestPanelServer &server = m_route->site.server();
         ScriptedAnswer file = ScriptedAnswer::text(200, "%PDF", "application/pdf");
         file.headers.append({QByteArray("Content-Disposition"), QByteArray(R"(attachment; filename="a.pdf")")});
         server.on("GET", "/files/a.pdf", file);
@@ -82,9 +77,9 @@ private Q_SLOTS:
         QCOMPARE(outcome.file->bytes, QByteArray("%PDF"));
         QCOMPARE(outcome.file->mimeType, QStringLiteral("application/pdf"));
         QCOMPARE(outcome.file->contentDisposition, QStringLiteral(R"(attachment; filename="a.pdf")"));
-        QCOMPARE(m_site->server().lastRequest().headers.value("cookie"), QByteArray("mg_user=token-1; mg_ws_a=sub-1"));
+        QCOMPARE(m_route->site.server().lastRequest().headers.value("cookie"), QByteArray("mg_user=token-1; mg_ws_a=sub-1"));
         // Through the core's port, by name.
-        QCOMPARE(m_proxy->requests().last().host, SampleServiceSite::hostFor(QStringLiteral("files")));
+        QCOMPARE(m_route->proxy.requests().last().host, SampleServiceSite::hostFor(QStringLiteral("files")));
     }
 
     void failures_data()
@@ -117,7 +112,7 @@ private Q_SLOTS:
         Outcome outcome = fetch(QStringLiteral("/files/a.pdf"), QStringLiteral("https://outside.example/a.pdf"));
         QCOMPARE(outcome.failure, QStringLiteral("not own host"));
         // A client that trusts other roots refuses the site.
-        ClientFixture other(m_site->loopbackUrl().toString(), {}, ClientFixture::kTimeouts);
+        ClientFixture other(m_route->site.loopbackUrl().toString(), {}, ClientFixture::kTimeouts);
         outcome = fetch(QStringLiteral("/files/a.pdf"), {}, other.api.get());
         QVERIFY(!outcome.file);
     }
@@ -128,7 +123,7 @@ private:
     Outcome fetch(const QString &path, const QString &address = {}, ApiClient *api = nullptr)
     {
         OwnFileRequest request;
-        request.url = address.isEmpty() ? m_site->url(SampleServiceSite::hostFor(QStringLiteral("files")), path)
+        request.url = address.isEmpty() ? m_route->site.url(SampleServiceSite::hostFor(QStringLiteral("files")), path)
                                         : QUrl(address);
         request.cookies = {{QStringLiteral("mg_user"), QStringLiteral("token-1")},
                            {QStringLiteral("mg_ws_a"), QStringLiteral("sub-1")}};
@@ -136,7 +131,7 @@ private:
             const QString host = url.host();
             return url.scheme() == u"https" && host.endsWith(QStringLiteral(".tarovel.example"));
         };
-        request.proxyPort = m_proxy->port();
+        request.proxyPort = m_route->proxy.port();
         request.answerLimit = std::chrono::milliseconds(1000);
         request.maxBytes = kCap;
         Outcome outcome;
@@ -153,8 +148,7 @@ private:
         return outcome;
     }
 
-    std::unique_ptr<SampleServiceSite> m_site;
-    std::unique_ptr<TestHttpProxy> m_proxy;
+    std::unique_ptr<testsupport::SampleSiteRoute> m_route;
     std::unique_ptr<ClientFixture> m_client;
 };
 

@@ -4,15 +4,13 @@
 #include "client/ui/toast.h"
 #include "client/workspace/tab_downloads.h"
 #include "tests/support/client_fixture.h"
-#include "tests/support/sample_service_site.h"
-#include "tests/support/test_http_proxy.h"
+#include "tests/support/sample_site_route.h"
 #include "tests/support/virtual_timers.h"
 #include "tests/support/web_test_main.h"
 #include "tests/support/web_test_page.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,7 +25,6 @@ using namespace tarovel;
 using testsupport::ClientFixture;
 using testsupport::SampleServiceSite;
 using testsupport::ScriptedAnswer;
-using testsupport::TestHttpProxy;
 
 namespace {
 
@@ -64,8 +61,7 @@ private:
     Workspace workspace() const;
     void click(QWebEnginePage &page, const QString &href, const QString &download = QStringLiteral("x"));
 
-    std::unique_ptr<SampleServiceSite> m_site;
-    std::unique_ptr<TestHttpProxy> m_proxy;
+    std::unique_ptr<testsupport::SampleSiteRoute> m_route;
     std::unique_ptr<ClientFixture> m_client;
     std::unique_ptr<QTemporaryDir> m_folder;
     QList<QUrl> m_launched;
@@ -73,26 +69,21 @@ private:
 
 void TestTabDownloads::initTestCase()
 {
-    m_site = std::make_unique<SampleServiceSite>();
-    QVERIFY(m_site->listen());
-    m_proxy = std::make_unique<TestHttpProxy>();
-    QVERIFY(m_proxy->listen());
-    // The site's names do not resolve: the proxy sends them to loopback, for
-    // the page and, as the local core, for the app's own fetch.
-    m_proxy->mapDomain(SampleServiceSite::kCookieDomain);
-    QNetworkProxy::setApplicationProxy(m_proxy->networkProxy());
-    m_client = std::make_unique<ClientFixture>(m_site->loopbackUrl().toString(), QList{m_site->ca().cert},
+    // The proxy serves the page and, as the local core, the app's own fetch.
+    m_route = std::make_unique<testsupport::SampleSiteRoute>();
+    QVERIFY(m_route->start());
+    m_client = std::make_unique<ClientFixture>(m_route->site.loopbackUrl().toString(), QList{m_route->site.ca().cert},
                                                ClientFixture::kTimeouts);
     m_client->memory->values.insert(SettingsKeys::accessToken, QStringLiteral("token-1"));
 
     ScriptedAnswer pdf = ScriptedAnswer::text(200, "%PDF-1.4", "application/pdf");
     pdf.headers.append({QByteArray("Content-Disposition"),
                         QByteArray("attachment; filename*=UTF-8''%DA%AF%D8%B2%D8%A7%D8%B1%D8%B4.pdf")});
-    m_site->server().on("GET", "/files/report", pdf);
+    m_route->site.server().on("GET", "/files/report", pdf);
     ScriptedAnswer silent = ScriptedAnswer::text(200, "late", "text/plain");
     silent.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=late.txt")});
     silent.delayMs = 1500;
-    m_site->server().on("GET", "/files/late", silent);
+    m_route->site.server().on("GET", "/files/late", silent);
     setUrlLauncherForTesting([this](const QUrl &url) {
         m_launched << url;
         return true;
@@ -102,7 +93,7 @@ void TestTabDownloads::initTestCase()
 void TestTabDownloads::cleanupTestCase()
 {
     setUrlLauncherForTesting(nullptr);
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_route.reset();
 }
 
 void TestTabDownloads::init()
@@ -115,7 +106,7 @@ void TestTabDownloads::init()
 Workspace TestTabDownloads::workspace() const
 {
     Workspace w;
-    w.url = m_site->url(SampleServiceSite::hostFor(QStringLiteral("chatgpt"))).toString();
+    w.url = m_route->site.url(SampleServiceSite::hostFor(QStringLiteral("chatgpt"))).toString();
     w.cookieDomain = SampleServiceSite::kCookieDomain;
     w.choiceCookie = QStringLiteral("mg_ws_chat");
     return w;
@@ -123,7 +114,7 @@ Workspace TestTabDownloads::workspace() const
 
 std::unique_ptr<TabDownloads> TestTabDownloads::makeDownloads(Timers &timers, TabDownloadLimits limits)
 {
-    const quint16 port = m_proxy->port();
+    const quint16 port = m_route->proxy.port();
     return std::make_unique<TabDownloads>(TabDownloads::Context{
         .workspace = workspace(),
         .subscriptionId = QStringLiteral("sub-1"),
@@ -148,7 +139,7 @@ std::unique_ptr<QWebEnginePage> TestTabDownloads::servicePage(TabDownloads &down
         if (r->page() == raw)
             downloads.onDownloadStart(raw, {r->url(), r->mimeType(), r->suggestedFileName()});
     });
-    testsupport::trustOnly(*page, m_site->ca().cert);
+    testsupport::trustOnly(*page, m_route->site.ca().cert);
     if (!testsupport::loadAndWait(*page, QUrl(workspace().url)))
         return nullptr;
     return page;
@@ -172,7 +163,7 @@ void TestTabDownloads::inAppDownloads_data()
     QTest::newRow("a data address") << "'data:text/csv;charset=utf-8,a%2Cb'" << "tarovel-[0-9]{13}\\.csv"
                                     << QByteArray("a,b") << true;
     QTest::newRow("a file of the workspace, named by its disposition")
-        << "'" + m_site->url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/report")).toString() + "'"
+        << "'" + m_route->site.url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/report")).toString() + "'"
         << "گزارش\\.pdf" << QByteArray("%PDF-1.4") << true;
 }
 
@@ -227,7 +218,7 @@ void TestTabDownloads::addressesThatAreNotTheApps()
 void TestTabDownloads::oneDownloadAtATime()
 {
     std::unique_ptr<TabDownloads> downloads = makeDownloads(systemTimers());
-    const QUrl late = m_site->url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/late"));
+    const QUrl late = m_route->site.url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/late"));
     downloads->onDownloadStart(nullptr, {late, {}, {}});
     QCOMPARE(toastText(), QStringLiteral("در حال دانلود…"));
     downloads->onDownloadStart(nullptr, {late, {}, {}});
@@ -254,14 +245,14 @@ void TestTabDownloads::aBlobPastTheCapIsRefused()
 void TestTabDownloads::theLimitIsTheLastWord()
 {
     testsupport::VirtualTimers timers;
-    m_site->server().clearRequests();
+    m_route->site.server().clearRequests();
     std::unique_ptr<TabDownloads> downloads = makeDownloads(timers);
-    const QUrl late = m_site->url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/late"));
+    const QUrl late = m_route->site.url(SampleServiceSite::hostFor(QStringLiteral("files")), QStringLiteral("/files/late"));
     downloads->onDownloadStart(nullptr, {late, {}, {}});
     QSignalSpy finished(downloads.get(), &TabDownloads::finished);
     QSignalSpy stopped(downloads.get(), &TabDownloads::workStopped);
     // The request is on its way and its answer is slow.
-    QTRY_COMPARE_WITH_TIMEOUT(m_site->server().requestCount("GET", "/files/late"), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_route->site.server().requestCount("GET", "/files/late"), 1, kWaitMs);
     timers.advance(std::chrono::milliseconds(180000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(toastText(), QStringLiteral("دانلود نشد. دوباره تلاش کنید."));

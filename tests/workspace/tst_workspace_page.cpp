@@ -20,6 +20,7 @@
 #include "tests/support/fake_shell_proxy.h"
 #include "tests/support/no_vpn.h"
 #include "tests/support/sample_panel.h"
+#include "tests/support/sample_workspaces.h"
 #include "tests/support/screens.h"
 #include "tests/support/ui_test_setup.h"
 
@@ -39,30 +40,18 @@ using testsupport::ScriptedAnswer;
 
 namespace {
 
-const QString kPanel = QStringLiteral("https://panel.tarovel.example/api/workspace/");
+const QString kPanel = testsupport::kSamplePinnedBase;
 const QString kConversation = QStringLiteral("/c/0123abcd-4567-89ef-0123-456789abcdef");
 const QString kProxyFlipText = QStringLiteral("اتصالِ پروکسی عوض شد؛ سرویس را دوباره باز کنید.");
 
 Subscription subscription(const QString &id)
 {
-    Subscription s;
-    s.id = id;
-    s.isActive = true;
-    s.product.id = QStringLiteral("p-") + id;
-    s.product.name = QStringLiteral("Service ") + id;
-    return s;
+    return testsupport::sampleSubscription(id, QStringLiteral("Service ") + id);
 }
 
-// The cookie is named after cookieOwner, so two subscriptions can share one browser session.
 Workspace workspace(const QString &cookieOwner, bool pinned = false)
 {
-    Workspace w;
-    w.url = QStringLiteral("https://chat.tarovel.example/");
-    w.cookieDomain = QStringLiteral(".tarovel.example");
-    w.choiceCookie = QStringLiteral("mg_ws_") + cookieOwner;
-    if (pinned)
-        w.pinnedUrl = kPanel + cookieOwner + QStringLiteral("/proxy");
-    return w;
+    return testsupport::sampleWorkspace(cookieOwner, pinned);
 }
 
 // A service tab's content as the page sees it; it keeps what it was handed.

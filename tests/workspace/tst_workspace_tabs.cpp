@@ -1,5 +1,7 @@
 #include "client/workspace/workspace_tabs.h"
 
+#include "tests/support/sample_workspaces.h"
+
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTest>
@@ -8,29 +10,16 @@ using namespace tarovel;
 
 namespace {
 
-const QString kPanel = QStringLiteral("https://panel.tarovel.example/api/workspace/");
+const QString kPanel = testsupport::kSamplePinnedBase;
 
 Subscription subscription(const QString &id)
 {
-    Subscription s;
-    s.id = id;
-    s.isActive = true;
-    s.product.id = QStringLiteral("p-") + id;
-    s.product.name = QStringLiteral("ChatGPT");
-    return s;
+    return testsupport::sampleSubscription(id, QStringLiteral("ChatGPT"));
 }
 
-// The cookie is named after cookieOwner, so two subscriptions can be made to
-// share one browser session.
 Workspace workspace(const QString &cookieOwner, bool pinned = false)
 {
-    Workspace w;
-    w.url = QStringLiteral("https://chat.tarovel.example/");
-    w.cookieDomain = QStringLiteral(".tarovel.example");
-    w.choiceCookie = QStringLiteral("mg_ws_") + cookieOwner;
-    if (pinned)
-        w.pinnedUrl = kPanel + cookieOwner + QStringLiteral("/proxy");
-    return w;
+    return testsupport::sampleWorkspace(cookieOwner, pinned);
 }
 
 QString describe(const WorkspaceTab &tab)
