@@ -4,6 +4,7 @@
 #include "client/ui/icon_glyph.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
+#include "client/ui/selectable_label.h"
 #include "client/ui/shown_text.h"
 
 #include <QHBoxLayout>
@@ -18,20 +19,14 @@ namespace {
 namespace st = tokens::moneyCards;
 
 const QString kTrackingLabel = QStringLiteral("کد پیگیری");
-// As much of the accent as the text fields' selection shows.
-constexpr qreal kSelectionAlpha = 0.30;
 
-// A selectable QLabel in the palette's muted text. The kit's labels take no
-// selection, and a QLabel keeps colours from its QPalette, so the palette's
-// slots are read again whenever it paints.
-class CodeText : public QLabel
+// The tracking code: selectable, left to right, one line.
+class CodeText : public SelectableLabel
 {
 public:
     explicit CodeText(const QString &text)
-        : QLabel(text)
+        : SelectableLabel(text, &AppPalette::textMuted)
     {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setFont(KitLabel::kitFont(st::trackingCode));
         setLayoutDirection(Qt::LeftToRight);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -39,30 +34,6 @@ public:
         // A long code is cut at the row's end rather than widening the card.
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(0);
-        followPalette();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        followPalette();
-        QLabel::paintEvent(event);
-    }
-
-private:
-    void followPalette()
-    {
-        const AppPalette &colours = AppPalette::current();
-        QColor selection = colours.accent;
-        selection.setAlphaF(kSelectionAlpha);
-        QPalette p = palette();
-        if (p.color(QPalette::WindowText) == colours.textMuted && p.color(QPalette::Highlight) == selection)
-            return;
-        p.setColor(QPalette::WindowText, colours.textMuted);
-        p.setColor(QPalette::Text, colours.textMuted);
-        p.setColor(QPalette::Highlight, selection);
-        p.setColor(QPalette::HighlightedText, colours.text);
-        setPalette(p);
     }
 };
 
