@@ -266,6 +266,8 @@ void TestWorkspacePage::sharedCookieAsksBeforeReplacing()
     rig.confirmAnswers = {confirmed};
     rig.openService(QStringLiteral("b"), QStringLiteral("shared"));
     QTRY_COMPARE(rig.confirmMessages.size(), 1);
+    // Answered: a declined replacement changes nothing, so nothing else shows it.
+    QTRY_VERIFY(rig.confirmAnswers.isEmpty());
     QCOMPARE(rig.confirmMessages.first(),
              QStringLiteral("Service b جای تبِ Service a باز می\u200cشود و صفحهٔ فعلیِ آن تب بسته می\u200cشود."));
     QTRY_COMPARE(rig.strip(), strip);
