@@ -88,6 +88,8 @@ TabDownloads::TabDownloads(Context context, QObject *parent)
 {
 }
 
+TabDownloads::~TabDownloads() = default;
+
 void TabDownloads::onDownloadStart(QWebEnginePage *page, const DownloadRequestInfo &request)
 {
     if (m_context.endLoading)
@@ -110,17 +112,15 @@ void TabDownloads::onDownloadStart(QWebEnginePage *page, const DownloadRequestIn
     m_inProgress = true;
     const int token = ++m_token;
     showToast(kRunningText, {}, kRunningSeconds);
-    startDetached(run(page, request, token), lcDownloads, "a download");
+    // The work still on its way at the limit finds its number stale and saves nothing.
+    m_limit = m_context.timers.every(m_context.limits.overall, [this, token] { end(token, kFailedText); });
+    startDetached(download(page, request, token), lcDownloads, "a download");
 }
 
-QCoro::Task<> TabDownloads::run(QPointer<QWebEnginePage> page, DownloadRequestInfo request, int token)
+void TabDownloads::stopLimit()
 {
-    startDetached(download(page, request, token), lcDownloads, "a download's work");
-    const QPointer<TabDownloads> self(this);
-    co_await m_context.timers.sleep(m_context.limits.overall);
-    // The work that is still on its way finds its number stale and saves nothing.
-    if (self)
-        end(token, kFailedText);
+    if (m_limit)
+        m_limit->stop();
 }
 
 void TabDownloads::end(int token, const std::optional<QString> &failureToast)
@@ -128,6 +128,7 @@ void TabDownloads::end(int token, const std::optional<QString> &failureToast)
     if (token != m_token || !m_inProgress)
         return;
     m_inProgress = false;
+    stopLimit();
     if (m_cancel) {
         m_cancel->cancel();
         m_cancel->deleteLater();
@@ -217,6 +218,7 @@ QCoro::Task<> TabDownloads::work(QPointer<QWebEnginePage> page, DownloadRequestI
         const SavedDownload saved = saveDownload(folder, name, bytes, nameUrl);
 
         m_inProgress = false;
+        stopLimit();
         const QString openPath = saved.openPath;
         // A path reads left to right, even when the file's name is Persian.
         const QString savedText = kSavedText + isolateLeftToRight(QDir::toNativeSeparators(saved.path));

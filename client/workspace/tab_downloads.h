@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWebEnginePage;
@@ -20,6 +21,7 @@ namespace tarovel {
 class ApiClient;
 class FetchCancel;
 class SettingsStore;
+class RepeatingTimer;
 class Timers;
 
 // A download as the web view reports it.
@@ -66,6 +68,7 @@ public:
     };
 
     explicit TabDownloads(Context context, QObject *parent = nullptr);
+    ~TabDownloads() override;
 
     bool inProgress() const { return m_inProgress; }
 
@@ -78,12 +81,12 @@ signals:
     void workStopped();
 
 private:
-    QCoro::Task<> run(QPointer<QWebEnginePage> page, DownloadRequestInfo request, int token);
     QCoro::Task<> download(QPointer<QWebEnginePage> page, DownloadRequestInfo request, int token);
     QCoro::Task<> work(QPointer<QWebEnginePage> page, DownloadRequestInfo request, int token);
     // The blob's type and its content as a data address, read out of the page.
     QCoro::Task<QVariantMap> readBlob(QPointer<QWebEnginePage> page, QUrl url, int token);
     void end(int token, const std::optional<QString> &failureToast);
+    void stopLimit();
 
     Context m_context;
     bool m_inProgress = false;
@@ -91,6 +94,8 @@ private:
     int m_token = 0;
     // Ends the live download's fetch when its limit comes first.
     QPointer<FetchCancel> m_cancel;
+    // The live download's overall limit; it ends with the download or with the tab.
+    std::unique_ptr<RepeatingTimer> m_limit;
 };
 
 } // namespace tarovel

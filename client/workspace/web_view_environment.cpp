@@ -155,13 +155,6 @@ void clearEnvironmentCookies(WebViewEnvironment *environment)
 
 namespace {
 
-QCoro::Task<> fireAfter(Timers &timers, std::chrono::milliseconds wait, QPointer<OneShotEvent> event)
-{
-    co_await timers.sleep(wait);
-    if (event && !event->hasFired())
-        event->fire();
-}
-
 QString withoutLeadingDots(QString domain)
 {
     while (domain.startsWith(u'.'))
@@ -209,8 +202,11 @@ QCoro::Task<bool> setWorkspaceCookie(QWebEngineCookieStore *store, QString domai
             settled.fire();
     });
     store->setCookie(cookie, url);
-    const QPointer<OneShotEvent> wake(&settled);
-    startDetached(fireAfter(timers, confirmWait, wake), lcWebViewEnvironment, "waiting for a cookie");
+    // Held here, so the bound ends with the wait instead of outliving it.
+    const std::unique_ptr<RepeatingTimer> bound = timers.every(confirmWait, [&settled] {
+        if (!settled.hasFired())
+            settled.fire();
+    });
     if (!settled.hasFired())
         co_await qCoro(&settled, &OneShotEvent::fired);
     co_return added;

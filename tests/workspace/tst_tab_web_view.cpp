@@ -268,7 +268,7 @@ void TestTabWebView::startFailures()
 
     if (message == kPrepareFailed) {
         // The write is waiting for its report: let the bound pass.
-        QTRY_VERIFY_WITH_TIMEOUT(f.timers.sleepers() > 0, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.timers.activeTimers() > 0, kLoadTimeoutMs);
         QVERIFY(!f.tab->startErrorPanel());
         f.timers.advance(kCookieConfirmWait);
     }
