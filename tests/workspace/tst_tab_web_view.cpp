@@ -662,6 +662,8 @@ void TestTabWebView::renderScreens()
             QTRY_COMPARE(f.environmentGate->waiting, 1);
             QVERIFY(shoot(f, QStringLiteral("starting")));
             f.environmentGate->open();
+            // The start runs to its end before the fixture goes, so none of its waits is left behind.
+            QTRY_VERIFY_WITH_TIMEOUT(f.tab->isReady(), kLoadTimeoutMs);
         }
         {
             TabFixture f(*m_site, std::nullopt);
