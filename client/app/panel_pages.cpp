@@ -1,6 +1,7 @@
 #include "panel_pages.h"
 
 #include "client/core/inbox_counts.h"
+#include "client/org/org_panel_page.h"
 #include "client/core/refresh_tick.h"
 #include "client/proxy/proxy_controller.h"
 #include "client/proxy/proxy_screen.h"
@@ -62,6 +63,9 @@ SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyContro
     });
     pages.set(PanelSection::gifts, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
         return new GiftsPage(api, refreshTick(), inboxCounts(), appLifecycle(), systemTimers(), parent);
+    });
+    pages.set(PanelSection::organisation, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+        return new OrgPanelPage(api, refreshTick(), inboxCounts(), {}, appLifecycle(), systemTimers(), parent);
     });
     pages.set(PanelSection::invoices, [&api](const SectionPageArgs &, QWidget *parent) -> QWidget * {
         return new InvoicesPage(api, parent);

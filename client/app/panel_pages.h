@@ -14,8 +14,7 @@ void registerAccountPages(SectionPages &pages, AuthController &auth, ApiClient &
 
 // Every section's page of the shipped client: the pages above, the proxy
 // page, the store's pages (my subscriptions, products, wallet, gifts,
-// invoices, payments), and the label placeholder for sections whose pages
-// are not built yet.
+// invoices, payments), the chat backups and the organisation page.
 SectionPages panelSectionPages(AuthController &auth, ApiClient &api, ProxyController &proxy);
 
 } // namespace tarovel

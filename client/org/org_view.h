@@ -27,6 +27,8 @@ struct OrgInfo
     // The form's value under key as a field shows it: "" for none or null,
     // numbers by their digits, booleans as true or false.
     QString formText(const QString &key) const;
+
+    bool operator==(const OrgInfo &) const = default;
 };
 
 struct OrgFeature
@@ -34,6 +36,8 @@ struct OrgFeature
     QString key;
     QString label;
     QString hint;
+
+    bool operator==(const OrgFeature &) const = default;
 };
 
 struct OrgPlan
@@ -45,6 +49,8 @@ struct OrgPlan
     qint64 price = 0;
     qint64 memberPrice = 0;
     qint64 seats = 0;
+
+    bool operator==(const OrgPlan &) const = default;
 };
 
 struct OrgSeat
@@ -57,6 +63,8 @@ struct OrgSeat
     QString endAt;    // as received, "" when absent
     qint64 daysLeft = 0;
     bool autoRenew = false;
+
+    bool operator==(const OrgSeat &) const = default;
 };
 
 struct OrgAccount
@@ -77,6 +85,8 @@ struct OrgAccount
     bool autoRenew = false;
     std::optional<QString> openSub;   // the subscription it opens through
     QList<OrgSeat> members;
+
+    bool operator==(const OrgAccount &) const = default;
 };
 
 struct OrgMember
@@ -88,12 +98,16 @@ struct OrgMember
     bool isOwner = false;
     QStringList accounts;
     QStringList denied;   // feature keys switched off
+
+    bool operator==(const OrgMember &) const = default;
 };
 
 struct OrgInvite
 {
     QString id;
     QString orgName;
+
+    bool operator==(const OrgInvite &) const = default;
 };
 
 struct MembershipSeat
@@ -101,6 +115,8 @@ struct MembershipSeat
     QString productName;
     QString status;
     std::optional<QDateTime> endAt;   // local time
+
+    bool operator==(const MembershipSeat &) const = default;
 };
 
 struct OrgMembership
@@ -110,6 +126,8 @@ struct OrgMembership
     bool isOwner = false;
     QStringList denied;
     QList<MembershipSeat> seats;
+
+    bool operator==(const OrgMembership &) const = default;
 };
 
 struct OrgView
@@ -127,6 +145,8 @@ struct OrgView
     qint64 nextBill = 0;
     QList<OrgInvite> invites;
     QList<OrgMembership> memberships;
+
+    bool operator==(const OrgView &) const = default;
 };
 
 struct InviteResult
@@ -135,6 +155,8 @@ struct InviteResult
     qint64 already = 0;
     qint64 tooSoon = 0;
     qint64 bad = 0;   // how many numbers the server refused
+
+    bool operator==(const InviteResult &) const = default;
 };
 
 struct OrgActionResult

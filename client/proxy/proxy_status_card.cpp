@@ -1,10 +1,10 @@
 #include "client/proxy/proxy_status_card.h"
 
-#include "client/proxy/proxy_switch.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/icon_title_body.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
+#include "client/ui/panel_switch.h"
 #include "client/ui/shown_text.h"
 
 namespace tarovel {
@@ -25,7 +25,7 @@ const QString kUnnamedServer = QStringLiteral("سرورِ انتخاب\u200cشد
 ProxyStatusCard::ProxyStatusCard(QWidget *parent)
     : PanelCard(CardVariant::normal, parent)
     , m_ring(new LoadingSpinner)
-    , m_switch(new ProxySwitch)
+    , m_switch(new PanelSwitch)
 {
     setPadding(QMargins(st::padH, st::padV, st::padH, st::padV));
     const IconTitleBodyStyle style{
@@ -51,7 +51,7 @@ ProxyStatusCard::ProxyStatusCard(QWidget *parent)
     body->addTrailing(m_switch, st::switchGap);
     setChild(body);
 
-    connect(m_switch, &ProxySwitch::switchRequested, this, &ProxyStatusCard::switchRequested);
+    connect(m_switch, &PanelSwitch::switchRequested, this, &ProxyStatusCard::switchRequested);
     setState(false, false, std::nullopt, false);
 }
 

@@ -11,7 +11,7 @@ namespace tarovel {
 class IconBox;
 class KitLabel;
 class LoadingSpinner;
-class ProxySwitch;
+class PanelSwitch;
 
 // The head of the proxy page: whether the proxy is on and through which
 // server, and the switch that turns it on or off.
@@ -27,7 +27,7 @@ public:
     IconBox *iconBox() const { return m_icon; }
     KitLabel *statusLabel() const { return m_status; }
     LoadingSpinner *ring() const { return m_ring; }
-    ProxySwitch *proxySwitch() const { return m_switch; }
+    PanelSwitch *proxySwitch() const { return m_switch; }
 
 signals:
     void switchRequested(bool on);
@@ -36,7 +36,7 @@ private:
     IconBox *m_icon;
     KitLabel *m_status;
     LoadingSpinner *m_ring;
-    ProxySwitch *m_switch;
+    PanelSwitch *m_switch;
 };
 
 } // namespace tarovel

@@ -1,7 +1,7 @@
 #include "gift_form.h"
 
 #include "card_content.h"
-#include "gift_message_field.h"
+#include "review_dialog.h"
 
 #include "client/core/persian_format.h"
 #include "client/ui/field_label.h"
@@ -10,6 +10,7 @@
 #include "client/ui/notice_box.h"
 #include "client/ui/panel_button.h"
 #include "client/ui/shown_text.h"
+#include "client/ui/text_area.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,7 +55,8 @@ GiftForm::GiftForm(QWidget *parent)
     : PanelCard(CardVariant::normal, parent)
     , m_phone(makeField(QStringLiteral("giftPhone"), kPhoneMaxLength))
     , m_name(makeField(QStringLiteral("giftName"), kNameMaxLength))
-    , m_message(new GiftMessageField(kMessageMaxCharacters))
+    , m_message(new TextArea(st::messageMinLines, st::messageMaxLines, kMessageMaxCharacters,
+                             {countUserCharacters, firstUserCharacters}))
     , m_error(new NoticeBox(Tone::danger))
     , m_errorBlock(new QWidget)
     , m_pay(new PanelButton(kChoosePlan, PanelButtonVariant::primary, PanelButtonSize::md))
@@ -83,6 +85,7 @@ GiftForm::GiftForm(QWidget *parent)
     column->addSpacing(st::fieldGap);
     column->addWidget(new FieldLabel(kMessageLabel));
     m_message->setObjectName(QStringLiteral("giftMessage"));
+    m_message->edit()->setFont(KitLabel::kitFont(st::field));
     column->addWidget(m_message);
 
     // The notice paints its whole rectangle: its gap is a block around it.
@@ -119,7 +122,7 @@ QString GiftForm::message() const
 void GiftForm::clearPhoneAndMessage()
 {
     m_phone->clear();
-    m_message->clear();
+    m_message->edit()->clear();
 }
 
 void GiftForm::setError(const std::optional<QString> &error)

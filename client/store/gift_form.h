@@ -13,10 +13,10 @@ class QPlainTextEdit;
 
 namespace tarovel {
 
-class GiftMessageField;
 class KitLabel;
 class NoticeBox;
 class PanelButton;
+class TextArea;
 
 // The give section's form: the receiver's number, the giver's name, an
 // optional message, the form's error and the pay button.
@@ -53,7 +53,7 @@ signals:
 private:
     QLineEdit *m_phone;
     QLineEdit *m_name;
-    GiftMessageField *m_message;
+    TextArea *m_message;
     NoticeBox *m_error;
     QWidget *m_errorBlock;
     PanelButton *m_pay;

@@ -896,15 +896,6 @@ inline constexpr int ringDiameter = 16;
 inline constexpr qreal ringStroke = 2;
 } // namespace proxyPingBadge
 
-// The status card's on/off switch: a pill track and a thumb that grows when on.
-namespace proxySwitch {
-inline constexpr int width = 52;
-inline constexpr int height = 32;
-inline constexpr int thumbOnSide = 24;
-inline constexpr int thumbOffSide = 16;
-inline constexpr qreal focusRingOutset = 2;
-} // namespace proxySwitch
-
 // ---- cards of announcements, support contacts and status --------------------
 
 // One announcement: its kind's tile, the title with a "new" badge, the body
@@ -1429,6 +1420,176 @@ inline constexpr int bubbleLabelGap = space::s4;
 inline constexpr TextStyle bubbleText{font::px14, weight::regular};
 inline constexpr int errorTop = space::s40;
 } // namespace chatBackup
+
+
+// ---- organisation: the section's page --------------------------------------
+namespace orgPage {
+inline constexpr int minTileWidth = 340;
+inline constexpr int tileGap = space::s16;
+inline constexpr int sectionGap = 26;   // below the invitations, above the memberships
+inline constexpr int noticeGap = space::s18;
+inline constexpr int columnsBreakpoint = 760;
+inline constexpr int cardGap = space::s12;   // between membership cards
+inline constexpr int cardPadding = space::s16;
+inline constexpr TextStyle cardHeading{font::px15, weight::heavy};
+inline constexpr int headingGap = space::s12;
+inline constexpr TextStyle stepText{font::px13, weight::regular};
+inline constexpr qreal stepLineHeight = 1.7;
+inline constexpr int stepBadgeSide = 24;
+inline constexpr TextStyle stepBadge{font::px12, weight::heavy};
+inline constexpr int stepGap = space::s10;
+inline constexpr int planLogoSize = 28;
+inline constexpr TextStyle planName{font::px14, weight::bold};
+inline constexpr TextStyle planDetail{font::px12, weight::regular};
+inline constexpr TextStyle planPrice{font::px14, weight::heavy};
+inline constexpr int planRowGap = space::s10;
+inline constexpr TextStyle feeLine{font::px12, weight::medium};
+inline constexpr TextStyle membershipName{font::px15, weight::heavy};
+inline constexpr TextStyle membershipLine{font::px12_5, weight::regular};
+inline constexpr qreal membershipLineHeight = 1.6;
+inline constexpr int lineGap = space::s6;
+inline constexpr TextStyle dialogText{font::px14, weight::regular};
+inline constexpr qreal dialogLineHeight = 1.7;
+inline constexpr int dialogWidth = 380;
+inline constexpr int dialogGap = space::s16;
+} // namespace orgPage
+
+// The organisation's conversation history: member chips, the title search
+// and one card of chat rows with hairlines between them.
+namespace orgHistory {
+inline constexpr int chipGap = space::s8;
+inline constexpr int chipRunGap = space::s8;
+inline constexpr int searchGap = space::s12; // above the search field
+inline constexpr int searchMaxLength = 80;
+inline constexpr int searchIconPx = 20;
+inline constexpr int listGap = space::s14; // above the list, the error or the empty look
+inline constexpr qreal cardRadius = radius::r20;
+inline constexpr int cardPadH = space::s16;
+inline constexpr int cardPadV = space::s4;
+inline constexpr int moreGap = space::s12;
+inline constexpr int rowPadV = space::s10;
+inline constexpr int rowActionGap = space::s8;
+inline constexpr TextStyle rowTitle{font::px13_5, weight::bold};
+inline constexpr TextStyle rowMeta{font::px12, weight::regular};
+inline constexpr qreal rowLineHeight = 1.55;
+inline constexpr int rowMaxLines = 2;
+} // namespace orgHistory
+
+// The owner's part of the organisation page: figures, accounts, members.
+namespace orgAdmin {
+inline constexpr int sectionGap = 26;   // above the accounts and the members
+inline constexpr int statMinTile = 130;
+inline constexpr int statGap = space::s12;
+inline constexpr int statPadding = space::s14;
+inline constexpr int statIconBox = 34;
+inline constexpr int statIconGap = space::s10;
+inline constexpr TextStyle statTitle{font::px12_5, weight::medium};
+inline constexpr TextStyle statValue{font::px21, weight::black};
+inline constexpr TextStyle statHint{font::px11, weight::medium};
+inline constexpr qreal statHintLineHeight = 1.5;
+inline constexpr int statHintLines = 2;
+inline constexpr int accountMinTile = 340;
+inline constexpr int accountGap = space::s16;
+inline constexpr int cardPadding = space::s16;
+inline constexpr int logoSize = 40;
+inline constexpr int logoGap = space::s12;
+inline constexpr TextStyle accountLabel{font::px15, weight::heavy};
+inline constexpr qreal accountLabelLineHeight = 1.45;
+inline constexpr int accountLabelLines = 2;
+inline constexpr TextStyle productName{font::px12, weight::medium};
+inline constexpr int badgeGap = space::s8;
+inline constexpr int blockGap = space::s14;   // between the head, the lines, the seats and the buttons
+inline constexpr TextStyle statusLine{font::px12_5, weight::regular};
+inline constexpr qreal statusLineHeight = 1.6;
+inline constexpr TextStyle usageLine{font::px13, weight::bold};
+inline constexpr int usageBarGap = space::s8;
+inline constexpr int usageBarHeight = 6;
+inline constexpr int seatRowPadV = space::s10;
+inline constexpr TextStyle rowTitle{font::px13_5, weight::bold};
+inline constexpr TextStyle rowDetail{font::px12, weight::regular};
+inline constexpr qreal rowLineHeight = 1.5;
+inline constexpr qreal seatBadgeMaxShare = 0.45;   // of the window's width
+inline constexpr int buttonGap = space::s8;
+inline constexpr int historyGap = space::s12;   // below the history button
+inline constexpr int membersPadH = space::s16;
+inline constexpr int membersPadV = space::s4;
+inline constexpr int memberRowPadV = space::s12;
+inline constexpr TextStyle sheetText{font::px13_5, weight::regular};
+inline constexpr qreal sheetTextLineHeight = 1.7;
+inline constexpr int inviteLines = 6;
+inline constexpr int nameMaxLength = 40;
+} // namespace orgAdmin
+
+// The kit's on/off switch (PanelSwitch): a pill track and a thumb that grows when on.
+namespace panelSwitch {
+inline constexpr int width = 52;
+inline constexpr int height = 32;
+inline constexpr int thumbOnSide = 24;
+inline constexpr int thumbOffSide = 16;
+inline constexpr qreal focusRingOutset = 2;
+} // namespace panelSwitch
+
+// The organisation's forms: the request form with its wallet notice, the text
+// prompt, the member access editor and the account purchase form.
+namespace orgForms {
+inline constexpr int cardPadding = space::s20;
+inline constexpr TextStyle title{font::px17, weight::heavy};
+inline constexpr int titleGap = space::s16;
+inline constexpr int noticeGap = space::s18;   // below the wallet or success notice
+inline constexpr int fieldGap = space::s14;    // between a field and the next label
+inline constexpr TextStyle field{font::px14, weight::regular};
+inline constexpr int usageMinLines = 4;
+inline constexpr int usageMaxLines = 8;
+inline constexpr int usageMaxLength = 1500;
+inline constexpr int errorGap = space::s14;
+inline constexpr int submitGap = space::s20;
+
+namespace walletNotice {
+inline constexpr qreal cornerRadius = radius::r20;
+inline constexpr qreal fillAlpha = 0.06;
+inline constexpr qreal borderAlpha = 0.30;
+inline constexpr int padding = space::s16;
+inline constexpr int iconSide = 44;
+inline constexpr int iconGap = space::s12;
+inline constexpr TextStyle headline{font::px15, weight::heavy};
+inline constexpr int headlineGap = space::s4;
+inline constexpr TextStyle explanation{font::px13, weight::regular};
+inline constexpr qreal explanationLineHeight = 1.7;
+inline constexpr int barGap = space::s14;
+inline constexpr int barHeight = 10;
+inline constexpr int amountsGap = space::s8;
+inline constexpr TextStyle amounts{font::px12_5, weight::medium};
+inline constexpr int amountsSpacing = space::s12;   // least room between the two figures
+inline constexpr int topUpGap = space::s14;
+} // namespace walletNotice
+
+namespace textPrompt {
+inline constexpr int buttonGap = space::s14;
+} // namespace textPrompt
+
+namespace accessEditor {
+inline constexpr int rowPadV = space::s12;
+inline constexpr int rowPadH = space::s8;
+inline constexpr qreal rowRadius = radius::r12;   // of the press ink
+inline constexpr TextStyle label = rowLabel;
+inline constexpr TextStyle hint{font::px12, weight::regular};
+inline constexpr qreal hintLineHeight = 1.6;
+inline constexpr int hintGap = space::s2;
+inline constexpr int switchGap = space::s12;
+inline constexpr int dividerGap = space::s6;   // above and below the divider
+inline constexpr int saveGap = space::s12;
+} // namespace accessEditor
+
+namespace purchase {
+inline constexpr int labelGap = space::s10;   // between the plans and the label field
+inline constexpr int summaryGap = space::s16;
+inline constexpr int summaryRowGap = space::s8;
+inline constexpr TextStyle summaryLabel{font::px13, weight::medium};
+inline constexpr TextStyle summaryValue{font::px13, weight::bold};
+inline constexpr int continueGap = space::s18;
+inline constexpr int labelMaxLength = 40;
+} // namespace purchase
+} // namespace orgForms
 
 } // namespace tokens
 

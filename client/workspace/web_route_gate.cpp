@@ -1,6 +1,5 @@
 #include "web_route_gate.h"
 
-#include "client/build_config.h"
 #include "client/core/sample_service_trust.h"
 #include "client/core/web_profile_paths.h"
 #include "proxy_request.h"

@@ -15,7 +15,6 @@
 #include "client/proxy/proxy_screen.h"
 #include "client/proxy/proxy_server.h"
 #include "client/proxy/proxy_status_card.h"
-#include "client/proxy/proxy_switch.h"
 #include "client/proxy/running_core.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/icon_box.h"
@@ -24,6 +23,7 @@
 #include "client/ui/notice_box.h"
 #include "client/ui/page_body.h"
 #include "client/ui/panel_button.h"
+#include "client/ui/panel_switch.h"
 #include "client/ui/shell_section_scope.h"
 #include "client/ui/shown_text.h"
 #include "client/ui/status_badge.h"
@@ -266,7 +266,7 @@ struct Rig
     }
 
     bool shows(const QWidget *w) const { return w && w->isVisibleTo(screen); }
-    ProxySwitch *proxySwitch() const { return screen->statusCard()->proxySwitch(); }
+    PanelSwitch *proxySwitch() const { return screen->statusCard()->proxySwitch(); }
     QString statusLine() const { return screen->statusCard()->statusText(); }
     ProxyAdviceCard *advice() const { return screen->adviceCard(); }
     bool adviceShown() const { return shows(advice()); }
@@ -1188,7 +1188,7 @@ void TestProxyScreen::theSwitchRingIsForKeyboardTravelOnly()
     Rig rig;
     rig.startSettled();
     QVERIFY(QTest::qWaitForWindowActive(rig.layers.get()));
-    ProxySwitch *control = rig.proxySwitch();
+    PanelSwitch *control = rig.proxySwitch();
     QVERIFY(control->isEnabled());
     for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
         control->clearFocus();

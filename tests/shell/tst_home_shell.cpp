@@ -3,6 +3,7 @@
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
 #include "client/core/session_hooks.h"
+#include "client/org/org_panel_page.h"
 #include "client/shell/bottom_bar.h"
 #include "client/shell/bottom_bar_item.h"
 #include "client/shell/home_shell.h"
@@ -19,6 +20,7 @@
 #include "client/ui/app_theme.h"
 #include "client/ui/icon_action.h"
 #include "client/ui/kit_label.h"
+#include "client/ui/offer_card.h"
 #include "client/ui/page_body.h"
 #include "client/ui/section_page.h"
 #include "client/ui/shell_section_scope.h"
@@ -378,6 +380,43 @@ private slots:
         rig.inbox.setValue({0, 0});
         QVERIFY(!shell->appBar()->showsMenuDot());
         QCOMPARE(sheet->tile(5)->badgeText(), std::nullopt);
+    }
+
+    // The organisation section is the real page: accepting there clears the badge.
+    void answeringAnInvitationClearsItsBadge()
+    {
+        ShellRig rig;
+        rig.pages.set(PanelSection::organisation, [&rig](const SectionPageArgs &, QWidget *parent) -> QWidget * {
+            return new OrgPanelPage(*rig.f.api, rig.tick, rig.inbox, {}, appLifecycle(), systemTimers(), parent);
+        });
+        const QByteArray invited = R"({"enabled":true,"invites":[{"id":"i1","orgName":"هلدینگ سپهر"}]})";
+        const QByteArray member = R"({"enabled":true,"memberships":[{"id":"i1","orgName":"هلدینگ سپهر"}]})";
+        rig.f.server.on("GET", "/inbox", ScriptedAnswer::json(200, R"({"gifts":0,"invites":1})"));
+        rig.f.server.on("GET", "/org", ScriptedAnswer::json(200, invited));
+        QByteArray posted;
+        rig.f.server.onHandler("POST", "/org", [&rig, &posted, member](const testsupport::RecordedRequest &request) {
+            posted = request.body;
+            rig.f.server.on("GET", "/inbox", ScriptedAnswer::json(200, R"({"gifts":0,"invites":0})"));
+            rig.f.server.on("GET", "/org", ScriptedAnswer::json(200, member));
+            return ScriptedAnswer::json(200, R"({"view":)" + member + "}");
+        });
+        QTRY_VERIFY(rig.signedIn());
+        HomeShell *shell = rig.open(1280);
+        QTRY_COMPARE(rig.inbox.value(), (InboxCountsValue{0, 1}));
+        SideRail *rail = shell->sideRail();
+        QCOMPARE(rail->item(5)->badgeText(), std::optional(QStringLiteral("۱")));
+
+        shell->goSection(5);
+        OrgPanelPage *page = nullptr;
+        QTRY_VERIFY((page = shell->findChild<OrgPanelPage *>()) && !page->isLoading());
+        QCOMPARE(page->inviteCards().size(), 1);
+        page->inviteCards().first()->content().primaryAction();
+        QTRY_COMPARE(rig.f.server.requestCount("POST", QStringLiteral("/org")), 1);
+        QCOMPARE(posted, QByteArray(R"({"action":"respond","memberId":"i1","accept":true})"));
+        QTRY_COMPARE(rig.inbox.value(), (InboxCountsValue{0, 0}));
+        QCOMPARE(rail->item(5)->badgeText(), std::nullopt);
+        QTRY_COMPARE(page->membershipCards().size(), 1);
+        QVERIFY(page->inviteCards().isEmpty());
     }
 
     void unreadAnnouncementsReachTheBadgesAndTheTitleBar()

@@ -9,6 +9,7 @@
 #include "client/ui/kit_label.h"
 #include "client/ui/option_tile.h"
 #include "client/ui/panel_sheet.h"
+#include "client/ui/snackbar.h"
 #include "client/ui/window_layers.h"
 #include "tests/support/backdrop.h"
 #include "tests/support/client_fixture.h"
@@ -132,6 +133,18 @@ struct StoreFixture : testsupport::ClientFixture
     {
         QWidget *top = topModal();
         return top && top->objectName() == name ? top : nullptr;
+    }
+
+    // The snack bars shown or waiting, in no particular order: the one
+    // showing is raised above the others.
+    QStringList snacks() const
+    {
+        QStringList texts;
+        if (layers) {
+            for (const tarovel::Snackbar *snack : layers->findChildren<tarovel::Snackbar *>())
+                texts << snack->text();
+        }
+        return texts;
     }
 
     int loaders() const { return layers ? layers->routeCount(tarovel::RouteLayer::loader) : 0; }

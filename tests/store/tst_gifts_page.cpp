@@ -146,15 +146,6 @@ struct Rig : storetest::StoreFixture
 
     bool shows(const QWidget *w) const { return w && w->isVisibleTo(layers.get()); }
 
-    // In no particular order: the one showing is raised above the others.
-    QStringList snacks() const
-    {
-        QStringList texts;
-        for (const Snackbar *snack : layers->findChildren<Snackbar *>())
-            texts << snack->text();
-        return texts;
-    }
-
     QString infoText() const
     {
         QWidget *info = dialog(QStringLiteral("checkoutInfo"));

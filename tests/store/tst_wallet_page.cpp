@@ -223,15 +223,6 @@ struct Fixture : storetest::StoreFixture
     int reads() const { return server.requestCount("GET", "/wallet"); }
     int topUps() const { return server.requestCount("POST", "/wallet/topup"); }
 
-    // Every snack bar shown or waiting, in order.
-    QStringList snacks() const
-    {
-        QStringList texts;
-        for (const Snackbar *snack : layers->findChildren<Snackbar *>())
-            texts << snack->text();
-        return texts;
-    }
-
     // Key by key with its text, as an input method delivers Persian digits.
     void type(const QString &text)
     {

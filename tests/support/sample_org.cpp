@@ -406,6 +406,16 @@ QJsonObject SampleOrg::view(const QString &phone)
         memberships.append(membership);
     view.insert(QStringLiteral("invites"), invites);
     view.insert(QStringLiteral("memberships"), memberships);
+    // The prices are for anyone who may apply, not only for owners.
+    QJsonArray planList;
+    for (const Plan &plan : plans())
+        planList.append(QJsonObject{{QStringLiteral("id"), QLatin1String(plan.id)},
+                                    {QStringLiteral("productName"), plan.productName},
+                                    {QStringLiteral("type"), QLatin1String(plan.type)},
+                                    {QStringLiteral("price"), plan.price},
+                                    {QStringLiteral("memberPrice"), plan.memberPrice},
+                                    {QStringLiteral("seats"), plan.seats}});
+    view.insert(QStringLiteral("plans"), planList);
     if (!s.org) {
         view.insert(QStringLiteral("org"), QJsonValue::Null);
         return view;
@@ -428,15 +438,6 @@ QJsonObject SampleOrg::view(const QString &phone)
                            QJsonObject{{QStringLiteral("key"), QStringLiteral("files")},
                                        {QStringLiteral("label"), QStringLiteral("بارگذاری فایل")},
                                        {QStringLiteral("hint"), QStringLiteral("فرستادن سند و جدول برای بررسی")}}});
-    QJsonArray planList;
-    for (const Plan &plan : plans())
-        planList.append(QJsonObject{{QStringLiteral("id"), QLatin1String(plan.id)},
-                                    {QStringLiteral("productName"), plan.productName},
-                                    {QStringLiteral("type"), QLatin1String(plan.type)},
-                                    {QStringLiteral("price"), plan.price},
-                                    {QStringLiteral("memberPrice"), plan.memberPrice},
-                                    {QStringLiteral("seats"), plan.seats}});
-    view.insert(QStringLiteral("plans"), planList);
     QJsonArray accounts;
     qint64 nextBill = 0;
     for (const Account &account : s.accounts) {

@@ -1,10 +1,7 @@
-#include "gift_message_field.h"
+#include "text_area.h"
 
-#include "review_dialog.h"
-
-#include "client/ui/app_palette.h"
-#include "client/ui/app_tokens.h"
-#include "client/ui/kit_label.h"
+#include "app_palette.h"
+#include "app_tokens.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -16,13 +13,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 
 namespace tarovel {
 
 namespace {
 
-namespace st = tokens::gifts::form;
 namespace box = tokens::textField;
 
 // Lines the laid-out text takes, wrapped lines included.
@@ -34,32 +29,49 @@ int visualLines(const QTextDocument *document)
     return lines;
 }
 
+qsizetype utf16Units(const QString &text)
+{
+    return text.size();
+}
+
+QString firstUtf16Units(const QString &text, qsizetype length)
+{
+    if (length >= text.size())
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 } // namespace
 
-GiftMessageField::GiftMessageField(qsizetype maxCharacters, QWidget *parent)
+TextArea::TextArea(int minLines, int maxLines, qsizetype maxLength, TextCounting counting, QWidget *parent)
     : QWidget(parent)
-    , m_maxCharacters(maxCharacters)
+    , m_minLines(std::max(1, minLines))
+    , m_maxLines(std::max(m_minLines, maxLines))
+    , m_maxLength(std::max<qsizetype>(0, maxLength))
+    , m_counting(std::move(counting))
     , m_edit(new QPlainTextEdit)
 {
+    if (!m_counting.count)
+        m_counting.count = utf16Units;
+    if (!m_counting.first)
+        m_counting.first = firstUtf16Units;
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(box::padH, box::padV, box::padH, box::padV);
     layout->setSpacing(0);
     layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
 
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setFont(KitLabel::kitFont(st::field));
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_edit->setTabChangesFocus(true);
     m_edit->setInputMethodHints(Qt::ImhMultiLine);
     m_edit->document()->setDocumentMargin(0);
-    // The edit does not follow the page's direction by itself: a Persian
-    // message would start at the left edge.
-    QTextOption option = m_edit->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-    m_edit->document()->setDefaultTextOption(option);
     m_edit->installEventFilter(this);
+    followDirection();
 
     // Noted as it happens, cut once the edit has taken the change in: the
     // document must not change inside its own change signal.
@@ -72,34 +84,46 @@ GiftMessageField::GiftMessageField(qsizetype maxCharacters, QWidget *parent)
             keepWithinLimit(insert->first, insert->second);
     });
     // Line counts are known once the edit has laid the change out.
-    connect(m_edit->document(), &QTextDocument::documentLayoutChanged, this, &GiftMessageField::followLines);
-    connect(m_edit, &QPlainTextEdit::blockCountChanged, this, &GiftMessageField::followLines);
-    connect(m_edit, &QPlainTextEdit::textChanged, this, &GiftMessageField::followLines);
+    connect(m_edit->document(), &QTextDocument::documentLayoutChanged, this, &TextArea::followLines);
+    connect(m_edit, &QPlainTextEdit::blockCountChanged, this, &TextArea::followLines);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, &TextArea::followLines);
     followLines();
 }
 
-QString GiftMessageField::text() const
+QString TextArea::text() const
 {
     return m_edit->toPlainText();
 }
 
-void GiftMessageField::clear()
+void TextArea::setText(const QString &text)
 {
-    m_edit->clear();
+    m_edit->setPlainText(text);
 }
 
-bool GiftMessageField::eventFilter(QObject *watched, QEvent *event)
+void TextArea::setPlaceholderText(const QString &text)
+{
+    m_edit->setPlaceholderText(text);
+}
+
+bool TextArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             update();
-        else if (event->type() == QEvent::Resize)
+        else if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
             followLines();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void GiftMessageField::paintEvent(QPaintEvent *)
+void TextArea::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followDirection();
+    QWidget::changeEvent(event);
+}
+
+void TextArea::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -110,31 +134,43 @@ void GiftMessageField::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), box::cornerRadius, box::cornerRadius);
 }
 
-void GiftMessageField::keepWithinLimit(int position, int added)
+void TextArea::keepWithinLimit(int position, int added)
 {
+    if (m_maxLength == 0)
+        return;
     const QString text = m_edit->toPlainText();
     const qsizetype end = std::min<qsizetype>(qsizetype(position) + added, text.size());
     const QString inserted = text.mid(position, end - position);
-    const qsizetype around = countUserCharacters(text.left(position) + text.mid(end));
-    const qsizetype room = m_maxCharacters - around;
-    if (countUserCharacters(inserted) <= room)
+    const qsizetype around = m_counting.count(text.left(position) + text.mid(end));
+    const qsizetype room = m_maxLength - around;
+    if (m_counting.count(inserted) <= room)
         return;
     m_cutting = true;
     QTextCursor cursor(m_edit->document());
     cursor.setPosition(position);
     cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-    cursor.insertText(firstUserCharacters(inserted, std::max<qsizetype>(0, room)));
+    cursor.insertText(m_counting.first(inserted, std::max<qsizetype>(0, room)));
     m_edit->setTextCursor(cursor);
     m_cutting = false;
 }
 
-void GiftMessageField::followLines()
+void TextArea::followLines()
 {
-    const int lines = std::clamp(visualLines(m_edit->document()), st::messageMinLines, st::messageMaxLines);
+    const int lines = std::clamp(visualLines(m_edit->document()), m_minLines, m_maxLines);
     const QFontMetrics metrics(m_edit->font());
     const int height = metrics.lineSpacing() * lines + 2 * m_edit->frameWidth() + 2;
     if (m_edit->height() != height || m_edit->minimumHeight() != height)
         m_edit->setFixedHeight(height);
+}
+
+void TextArea::followDirection()
+{
+    // The edit does not follow the widget's direction by itself: a Persian
+    // text would start at the left edge.
+    QTextOption option = m_edit->document()->defaultTextOption();
+    option.setTextDirection(layoutDirection());
+    option.setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+    m_edit->document()->setDefaultTextOption(option);
 }
 
 } // namespace tarovel

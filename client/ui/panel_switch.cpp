@@ -1,8 +1,9 @@
-#include "client/proxy/proxy_switch.h"
+#include "panel_switch.h"
 
-#include "client/ui/app_palette.h"
-#include "client/ui/app_tokens.h"
-#include "client/ui/focus_ring.h"
+#include "app_palette.h"
+#include "app_tokens.h"
+#include "focus_ring.h"
+#include "tappable_widget.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,7 +13,7 @@
 namespace tarovel {
 
 namespace {
-namespace st = tokens::proxySwitch;
+namespace st = tokens::panelSwitch;
 constexpr int kAnimationMs = 160;
 constexpr qreal kDisabledOpacity = 0.5;
 // The ring lies around the track, in room of the switch's own: a widget's paint stops at its edges.
@@ -22,7 +23,7 @@ const QColor kOnTrack(0x6C, 0x35, 0xF2);
 const QColor kDarkOffThumb(0xA7, 0x9F, 0xB5);
 } // namespace
 
-ProxySwitch::ProxySwitch(QWidget *parent)
+PanelSwitch::PanelSwitch(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
@@ -35,10 +36,11 @@ ProxySwitch::ProxySwitch(QWidget *parent)
     m_position.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_position, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] { emit switchRequested(!isChecked()); });
+    clickOnReturn(this);
     updateCursor();
 }
 
-void ProxySwitch::setOn(bool on)
+void PanelSwitch::setOn(bool on)
 {
     if (on == isChecked())
         return;
@@ -52,19 +54,19 @@ void ProxySwitch::setOn(bool on)
     update();
 }
 
-QSize ProxySwitch::sizeHint() const
+QSize PanelSwitch::sizeHint() const
 {
     return QSize(st::width + 2 * kRingRoom, st::height + 2 * kRingRoom);
 }
 
-void ProxySwitch::changeEvent(QEvent *event)
+void PanelSwitch::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange)
         updateCursor();
     QAbstractButton::changeEvent(event);
 }
 
-void ProxySwitch::updateCursor()
+void PanelSwitch::updateCursor()
 {
     if (isEnabled())
         setCursor(Qt::PointingHandCursor);
@@ -72,7 +74,7 @@ void ProxySwitch::updateCursor()
         unsetCursor();
 }
 
-void ProxySwitch::paintEvent(QPaintEvent *)
+void PanelSwitch::paintEvent(QPaintEvent *)
 {
     const AppPalette &pal = AppPalette::current();
     QPainter p(this);

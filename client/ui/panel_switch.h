@@ -7,14 +7,15 @@ namespace tarovel {
 
 class KeyboardFocusWatch;
 
-// The proxy page's on/off switch. Its state is the connection's, set from
-// outside: a click only asks for the other state through switchRequested(),
-// and the thumb moves once the connection has followed.
-class ProxySwitch : public QAbstractButton
+// The kit's on/off switch. Its state is set from outside: a click (or Space,
+// Return, Enter) only asks for the other state through switchRequested(), and
+// the thumb moves once the owner has followed, so a state that is refused or
+// comes late (a connection) never shows as taken.
+class PanelSwitch : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit ProxySwitch(QWidget *parent = nullptr);
+    explicit PanelSwitch(QWidget *parent = nullptr);
 
     void setOn(bool on);
     bool isOn() const { return isChecked(); }
