@@ -3,6 +3,7 @@
 #include "org_actions.h"
 
 #include "client/core/persian_format.h"
+#include "client/store/gift_product_row.h"
 #include "client/ui/shown_text.h"
 
 #include <QSet>
@@ -297,11 +298,25 @@ QString memberTitle(const OrgMember &member)
     return displayName(member) + (member.isOwner ? kOwnerSuffix : QString());
 }
 
+namespace {
+
+// Each name keeps its own direction, so a Latin name at the end of the list
+// does not pull the separator and the digits after it into its run.
+QString isolatedList(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names)
+        shown << isolatedName(shownLine(name));
+    return shown.join(kListComma);
+}
+
+} // namespace
+
 QString memberSecondLine(const OrgMember &member)
 {
-    QStringList parts{shownLine(member.phone)};
+    QStringList parts{isolateLeftToRight(shownLine(member.phone))};
     if (!member.accounts.isEmpty())
-        parts << shownLine(member.accounts.join(kListComma));
+        parts << isolatedList(member.accounts);
     if (!member.denied.isEmpty())
         parts << formatPersianNumber(member.denied.size()) + kDeniedSuffix;
     return parts.join(kDot);
@@ -318,7 +333,7 @@ BadgeLook memberBadge(const OrgMember &member)
 
 QString addMemberTitle(const OrgAccount &account)
 {
-    return kAddMemberTitle + shownLine(account.label) + kCloseQuote;
+    return kAddMemberTitle + isolatedName(shownLine(account.label)) + kCloseQuote;
 }
 
 QString addMemberSubtitle(const OrgAccount &account)
@@ -329,7 +344,7 @@ QString addMemberSubtitle(const OrgAccount &account)
 
 QString candidateLine(const OrgMember &member)
 {
-    return kAccessPrefix + (member.accounts.isEmpty() ? kNoAccess : shownLine(member.accounts.join(kListComma)));
+    return kAccessPrefix + (member.accounts.isEmpty() ? kNoAccess : isolatedList(member.accounts));
 }
 
 QString accessTitle(const OrgMember &member)
@@ -342,7 +357,7 @@ OrgConfirmedAction renewConfirmation(const OrgAccount &account)
     const qint64 price = account.renewPrice.value_or(0);
     OrgConfirmedAction action;
     action.body = orgaction::renewAccount(account);
-    action.title = kRenewTitle + shownLine(account.label) + kCloseQuote;
+    action.title = kRenewTitle + isolatedName(shownLine(account.label)) + kCloseQuote;
     action.message = formatToman(price) + (account.status == kExpired ? kRenewExpired : kRenewActive);
     action.confirmLabel = kRenewLabel;
     action.successText = kRenewed;
@@ -403,7 +418,7 @@ OrgConfirmedAction addSeatConfirmation(const OrgAccount &account, const OrgMembe
 {
     OrgConfirmedAction action;
     action.body = orgaction::addSeat(account, member.id);
-    action.title = kAddTitle + displayName(member) + kAddInto + shownLine(account.label) + kCloseQuote;
+    action.title = kAddTitle + isolatedName(displayName(member)) + kAddInto + isolatedName(shownLine(account.label)) + kCloseQuote;
     action.message = priceLead(account.memberPrice) + kAddMessage;
     action.confirmLabel = kAddLabel;
     action.successText = kAdded;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -26,6 +27,20 @@ namespace tarovel {
 namespace {
 
 namespace st = tokens::orgForms;
+
+// Enter moves the focus from code, which the page's scroll area does not
+// follow as it follows Tab: bring the field and its label into view.
+void focusAndReveal(QWidget *next)
+{
+    next->setFocus(Qt::TabFocusReason);
+    for (QWidget *w = next->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(next, 0, st::revealMargin);
+            return;
+        }
+    }
+}
+
 namespace wn = tokens::orgForms::walletNotice;
 
 const QString kTitle = QStringLiteral("درخواست پنل سازمانی");
@@ -269,7 +284,7 @@ OrgRequestForm::OrgRequestForm(const OrgView &view, Submit onSubmit, TopUp onTop
     // Enter goes on to the next field, the last one-line field to the usage text.
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
         QWidget *next = i + 1 < m_fields.size() ? static_cast<QWidget *>(m_fields.at(i + 1)) : m_usage->edit();
-        connect(m_fields.at(i), &QLineEdit::returnPressed, next, [next] { next->setFocus(Qt::TabFocusReason); });
+        connect(m_fields.at(i), &QLineEdit::returnPressed, next, [next] { focusAndReveal(next); });
     }
 
     // The notice paints its whole rectangle: its gap is a block around it.

@@ -1537,6 +1537,7 @@ inline constexpr TextStyle title{font::px17, weight::heavy};
 inline constexpr int titleGap = space::s16;
 inline constexpr int noticeGap = space::s18;   // below the wallet or success notice
 inline constexpr int fieldGap = space::s14;    // between a field and the next label
+inline constexpr int revealMargin = 48;   // above a field brought into view: its label
 inline constexpr TextStyle field{font::px14, weight::regular};
 inline constexpr int usageMinLines = 4;
 inline constexpr int usageMaxLines = 8;

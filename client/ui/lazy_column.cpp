@@ -393,6 +393,12 @@ void LazyColumn::captureAnchor(bool allowEnd)
         m_anchor = Anchor{-1, bottom - total()};
         return;
     }
+    // A view that starts above the column shows what lies above it too: held
+    // on the first row, it would move whenever that content grows or shrinks.
+    if (top < 0) {
+        m_anchor.reset();
+        return;
+    }
     const int row = rowAt(top);
     m_anchor = Anchor{row, top - m_tops[row]};
 }

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -46,6 +47,12 @@ using namespace tarovel;
 using namespace tarovel::orgadmin;
 
 namespace {
+
+// A text as it reads, without the direction isolates around its names.
+QString plain(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+}
 
 constexpr int kWaitMs = 5000;
 
@@ -383,7 +390,7 @@ void TestOrgAdmin::memberLook()
     QFETCH(QString, line);
     QFETCH(BadgeLook, badge);
     QCOMPARE(memberTitle(member), title);
-    QCOMPARE(memberSecondLine(member), line);
+    QCOMPARE(plain(memberSecondLine(member)), line);
     QCOMPARE(memberBadge(member), badge);
 }
 
@@ -493,7 +500,7 @@ void TestOrgAdmin::confirmations()
     QFETCH(bool, danger);
     QFETCH(qint64, price);
     QFETCH(QByteArray, body);
-    QCOMPARE(action.title, title);
+    QCOMPARE(plain(action.title), title);
     QCOMPARE(action.message, message);
     QCOMPARE(action.confirmLabel, confirmLabel);
     QCOMPARE(action.successText, std::optional<QString>(successText));
@@ -518,7 +525,7 @@ void TestOrgAdmin::addMemberSubtitle()
     OrgAccount a = account(QStringLiteral("active"));
     a.memberPrice = memberPrice;
     QCOMPARE(orgadmin::addMemberSubtitle(a), subtitle);
-    QCOMPARE(addMemberTitle(a), QStringLiteral("افزودن عضو به «واحد فروش»"));
+    QCOMPARE(plain(addMemberTitle(a)), QStringLiteral("افزودن عضو به «واحد فروش»"));
 }
 
 void TestOrgAdmin::candidatesLeaveOutEveryHeldSeat()
@@ -537,7 +544,7 @@ void TestOrgAdmin::candidatesLeaveOutEveryHeldSeat()
     QCOMPARE(onSupport.size(), 2);
     QCOMPARE(onSupport[0].id, QStringLiteral("m-4"));
     QCOMPARE(onSupport[1].id, QStringLiteral("m-5"));
-    QCOMPARE(candidateLine(onSupport[0]), QStringLiteral("دسترسی: ") + onSupport[0].accounts.join(QStringLiteral("، ")));
+    QCOMPARE(plain(candidateLine(onSupport[0])), QStringLiteral("دسترسی: ") + onSupport[0].accounts.join(QStringLiteral("، ")));
     OrgMember bare = onSupport[0];
     bare.accounts.clear();
     QCOMPARE(candidateLine(bare), QStringLiteral("دسترسی: بدون دسترسی"));
@@ -700,7 +707,7 @@ void TestOrgAdmin::statCardsAndDirectButtons()
     QCOMPARE(f.runner.histories, 1);
     f.tap(QStringLiteral("account:a-103:renew"));
     QCOMPARE(f.runner.confirmed.size(), 1);
-    QCOMPARE(f.runner.confirmed[0].title, QStringLiteral("تمدید «بایگانی»"));
+    QCOMPARE(plain(f.runner.confirmed[0].title), QStringLiteral("تمدید «بایگانی»"));
     QVERIFY(f.runner.sent.isEmpty());
 }
 
@@ -832,7 +839,7 @@ void TestOrgAdmin::flowsThroughTheSheets()
         QCOMPARE(f.runner.successTexts[0].value_or(QString()), text);
     } else {
         QCOMPARE(QString::fromUtf8(f.runner.confirmed[0].body.toJson()), QString::fromUtf8(body));
-        QCOMPARE(f.runner.confirmed[0].title, text);
+        QCOMPARE(plain(f.runner.confirmed[0].title), text);
     }
 }
 

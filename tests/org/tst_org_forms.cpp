@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -249,19 +250,35 @@ void TestOrgForms::fieldsTakeTheirKeyboardAndLength()
              QStringLiteral("سرویس\u200cهای موردنیاز، تعداد کاربران و نوع استفاده را شرح دهید."));
 }
 
+// In a page shorter than the form, as on a phone: each field Enter reaches
+// comes into view, as Tab would bring it.
 void TestOrgForms::enterMovesToTheNextField()
 {
     RequestRig rig(viewOf(0));
-    rig.form->resize(420, rig.form->sizeHint().height());
-    rig.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(rig.form.get()));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(420, 300);
+    area.setWidget(rig.form.release());
+    auto *form = qobject_cast<OrgRequestForm *>(area.widget());
+    area.show();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    const auto inView = [&area](QWidget *w) {
+        const QRect shown(w->mapTo(area.viewport(), QPoint()), w->size());
+        return area.viewport()->rect().contains(shown);
+    };
     const QList<OrgRequestField> &rows = orgRequestFields();
-    rig.form->field(rows.first().key)->setFocus();
+    form->field(rows.first().key)->setFocus();
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), rig.form->field(rows.at(i).key), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form->field(rows.at(i).key), kWaitMs);
+        if (i > 0)
+            QVERIFY2(inView(form->field(rows.at(i).key)), qPrintable(rows.at(i).key));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), rig.form->usageField(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form->usageField(), kWaitMs);
+    // Of a text box, the line with the cursor.
+    const QRect cursor = form->usageField()->cursorRect().translated(form->usageField()->viewport()->pos());
+    QVERIFY(area.viewport()->rect().contains(
+        QRect(form->usageField()->mapTo(area.viewport(), cursor.topLeft()), cursor.size())));
     QVERIFY(rig.submitted.isEmpty());
 }
 

@@ -362,6 +362,21 @@ private slots:
         }
     }
 
+    // At the top of the page the view shows what lies above the list too;
+    // when that grows (chips that arrive with the list) the page stays put.
+    void viewAtTheTopStaysWhenWhatIsAboveGrows()
+    {
+        Page page(300);
+        QCOMPARE(page.bar()->value(), 0);
+        QWidget *header = page.body->column()->itemAt(0)->widget();
+        header->setFixedHeight(160);
+        Page::settle();
+        QCOMPARE(page.bar()->value(), 0);
+        header->setFixedHeight(40);
+        Page::settle();
+        QCOMPARE(page.bar()->value(), 0);
+    }
+
     void tabWalksTheRowsInOrderMakingThem_data()
     {
         QTest::addColumn<bool>("endFirst");
