@@ -82,9 +82,11 @@ int wmain(int argc, wchar_t **)
     using namespace host::win32;
     const int resolved = countResolved(
         &hardenProcess, &clearWebView2Environment, &clearEnvironmentVariables, &attachDebugConsole, &scaleForDpi,
-        &windowDpi, &prepareCaptionlessFrame, &removeCaption, &applyMinimumTrackSize, &applySystemTheme,
+        &windowDpi, &scaledWindowRect, &minimumTrackSize, &frameMetricsForDpi, &captionlessClientRect,
+        &prepareCaptionlessFrame, &removeCaption, &applyMinimumTrackSize, &applySystemTheme,
         &handleFrameMessage, &shortcutCodeFor, &startWindowMove, &startTopResize, &minimizeWindow, &toggleMaximized,
-        &closeWindow, &focusView, &openDeviceKey, &selfTestDeviceKey, &exportDevicePublicKey, &unwrapContentKey,
+        &closeWindow, &focusView, &openDeviceKey, &selfTestDeviceKey, &exportDevicePublicKey, &exportPublicKeyInfo,
+        &encodePublicKeyInfo,        &unwrapContentKey,
         &openSealed, &base64Decode, static_cast<std::string (*)(const Bytes &)>(&base64Encode),
         static_cast<std::string (*)(const std::uint8_t *, std::size_t)>(&base64Encode), &aesGcmOpen, &wipeString,
         &coreJob, &adoptProcess, &Win32SingleInstance::bringToFront);

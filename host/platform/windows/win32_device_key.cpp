@@ -161,22 +161,30 @@ std::string exportDevicePublicKey()
     const KeyHandle key(openDeviceKey(true));
     if (!key.get())
         return {};
+    return exportPublicKeyInfo(key.get());
+}
 
+std::string exportPublicKeyInfo(NCRYPT_KEY_HANDLE key)
+{
     DWORD infoSize = 0;
-    if (!CryptExportPublicKeyInfo(key.get(), 0, X509_ASN_ENCODING, nullptr, &infoSize) || infoSize == 0)
+    if (!CryptExportPublicKeyInfo(key, 0, X509_ASN_ENCODING, nullptr, &infoSize) || infoSize == 0)
         return {};
     // The info points into its own buffer, so the buffer keeps its alignment.
     std::vector<std::uint64_t> infoBuffer((infoSize + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto *info = reinterpret_cast<CERT_PUBLIC_KEY_INFO *>(infoBuffer.data());
-    if (!CryptExportPublicKeyInfo(key.get(), 0, X509_ASN_ENCODING, info, &infoSize))
+    if (!CryptExportPublicKeyInfo(key, 0, X509_ASN_ENCODING, info, &infoSize))
         return {};
+    return encodePublicKeyInfo(*info);
+}
 
+std::string encodePublicKeyInfo(const CERT_PUBLIC_KEY_INFO &info)
+{
     DWORD derSize = 0;
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, 0, nullptr, nullptr, &derSize)
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &info, 0, nullptr, nullptr, &derSize)
         || derSize == 0)
         return {};
     Bytes der(derSize);
-    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, info, 0, nullptr, der.data(), &derSize))
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &info, 0, nullptr, der.data(), &derSize))
         return {};
     der.resize(derSize);
     return base64Encode(der);

@@ -5,6 +5,7 @@
 #include "host/platform/windows/win32_crypto.h"
 
 #include <ncrypt.h>
+#include <wincrypt.h>
 
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ bool selfTestDeviceKey(NCRYPT_KEY_HANDLE key);
 // key is created when there is none. Empty on any failure. Safe on any
 // thread: all device key use is serialised.
 std::string exportDevicePublicKey();
+
+// The same text for any RSA key handle of CNG, and for a public key's info
+// however it was exported.
+std::string exportPublicKeyInfo(NCRYPT_KEY_HANDLE key);
+std::string encodePublicKeyInfo(const CERT_PUBLIC_KEY_INFO &info);
 
 // RSA-OAEP (SHA-1 for the hash and MGF1, empty label) with the device key.
 // contentKey is emptied on failure.

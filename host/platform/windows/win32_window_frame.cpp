@@ -46,6 +46,39 @@ UINT windowDpi(HWND window)
     return dpi ? dpi : kBaseDpi;
 }
 
+RECT scaledWindowRect(POINT origin, SIZE size, UINT dpi)
+{
+    const int left = scaleForDpi(origin.x, dpi);
+    const int top = scaleForDpi(origin.y, dpi);
+    return RECT{left, top, left + scaleForDpi(size.cx, dpi), top + scaleForDpi(size.cy, dpi)};
+}
+
+SIZE minimumTrackSize(UINT dpi)
+{
+    return SIZE{scaleForDpi(kMinimumWindowWidth, dpi), scaleForDpi(kMinimumWindowHeight, dpi)};
+}
+
+FrameMetrics frameMetricsForDpi(UINT dpi)
+{
+    FrameMetrics metrics;
+    metrics.padding = GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+    metrics.frameX = GetSystemMetricsForDpi(SM_CXFRAME, dpi);
+    metrics.frameY = GetSystemMetricsForDpi(SM_CYFRAME, dpi);
+    return metrics;
+}
+
+RECT captionlessClientRect(RECT proposed, const FrameMetrics &metrics, bool maximized)
+{
+    const int sides = metrics.frameX + metrics.padding;
+    const int bottom = metrics.frameY + metrics.padding;
+    proposed.left += sides;
+    proposed.right -= sides;
+    proposed.bottom -= bottom;
+    if (maximized)
+        proposed.top += bottom;
+    return proposed;
+}
+
 void prepareCaptionlessFrame(HWND window)
 {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
@@ -64,22 +97,14 @@ void prepareCaptionlessFrame(HWND window)
 
 void removeCaption(HWND window, RECT &proposed)
 {
-    const UINT dpi = windowDpi(window);
-    const int pad = GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
-    const int frameX = GetSystemMetricsForDpi(SM_CXFRAME, dpi);
-    const int frameY = GetSystemMetricsForDpi(SM_CYFRAME, dpi);
-    proposed.left += frameX + pad;
-    proposed.right -= frameX + pad;
-    proposed.bottom -= frameY + pad;
-    if (IsZoomed(window))
-        proposed.top += frameY + pad;
+    proposed = captionlessClientRect(proposed, frameMetricsForDpi(windowDpi(window)), IsZoomed(window) != FALSE);
 }
 
 void applyMinimumTrackSize(HWND window, MINMAXINFO &info)
 {
-    const UINT dpi = windowDpi(window);
-    info.ptMinTrackSize.x = scaleForDpi(kMinimumWindowWidth, dpi);
-    info.ptMinTrackSize.y = scaleForDpi(kMinimumWindowHeight, dpi);
+    const SIZE minimum = minimumTrackSize(windowDpi(window));
+    info.ptMinTrackSize.x = minimum.cx;
+    info.ptMinTrackSize.y = minimum.cy;
 }
 
 void applySystemTheme(HWND window)

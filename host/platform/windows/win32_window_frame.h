@@ -12,6 +12,26 @@ inline constexpr int kMinimumWindowHeight = 600;
 int scaleForDpi(int logical, UINT dpi);
 UINT windowDpi(HWND window);
 
+// The physical rectangle of a window placed at origin with size, both in
+// logical pixels; each of the four is scaled and truncated on its own.
+RECT scaledWindowRect(POINT origin, SIZE size, UINT dpi);
+
+// The smallest tracking size at dpi, in physical pixels.
+SIZE minimumTrackSize(UINT dpi);
+
+// The system's resize border at one DPI, in physical pixels.
+struct FrameMetrics
+{
+    int padding = 0;
+    int frameX = 0;
+    int frameY = 0;
+};
+FrameMetrics frameMetricsForDpi(UINT dpi);
+
+// What removeCaption makes of the proposed rectangle, from the metrics and
+// whether the window is maximised.
+RECT captionlessClientRect(RECT proposed, const FrameMetrics &metrics, bool maximized);
+
 // Gives window the host's frame: the system's resize borders, snapping and
 // shadow stay, the caption goes (the client draws its own title bar). Call
 // once the window exists; calling it again does no harm.
