@@ -3,9 +3,12 @@
 // test panel. Timed from the answer leaving the panel until the page holds
 // it and until its first frame is painted, then one screen's scroll until
 // that frame is painted; and the resident memory the page adds, each side in
-// fresh processes of its own. Not a test: it prints figures.
+// fresh processes of its own. Beside them, the floor no page can go under:
+// from the answer leaving the panel until the API client has decoded it, with
+// no reader and no page. Not a test: it prints figures.
 //   bench-org-history [RUNS]
 //   bench-org-history --memory CHATS   (one side's memory, for the run above)
+#include "client/core/api_client.h"
 #include "client/org/org_history_page.h"
 #include "client/ui/lazy_column.h"
 #include "client/ui/page_body.h"
@@ -16,6 +19,7 @@
 #include "tests/support/ui_test_setup.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -186,6 +190,25 @@ struct Window
     }
 };
 
+// Keeps the decoded answer alive until it is timed, as a reader would.
+QCoro::Task<> fetchDecoded(ApiClient &api, const QElapsedTimer &clock, qint64 &decodedNs)
+{
+    const QJsonValue answer = co_await api.get(QStringLiteral("/org/history"));
+    decodedNs = answer.isObject() ? clock.nsecsElapsed() : 0;
+}
+
+// From the answer leaving the panel until the API client hands back its JSON.
+double decodeMs(int chats)
+{
+    Window w(chats);
+    qint64 decodedNs = -1;
+    QCoro::Task<> fetch = fetchDecoded(*w.client.api, w.clock, decodedNs);
+    Window::waitUntil([&decodedNs] { return decodedNs >= 0; });
+    if (decodedNs == 0)
+        fail("the answer was not decoded");
+    return (decodedNs - w.answeredNs) / 1e6;
+}
+
 struct Figures
 {
     double heldMs = 0;
@@ -235,11 +258,14 @@ int memorySide(int chats)
     w.settle();
     w.checkRowsShown();
     QCoreApplication::processEvents();
-    const qint64 grown = residentKiB() - before;
+    const qint64 after = residentKiB();
     // The same once the heap has handed back what the load freed (the
     // answer's text and its JSON tree): what the page itself keeps.
     returnFreedHeap();
-    std::printf("memory %lld %lld\n", static_cast<long long>(grown), static_cast<long long>(residentKiB() - before));
+    const qint64 trimmed = residentKiB();
+    std::printf("memory %lld %lld %lld %lld\n", static_cast<long long>(after - before),
+                static_cast<long long>(trimmed - before), static_cast<long long>(after),
+                static_cast<long long>(trimmed));
     return 0;
 }
 
@@ -247,6 +273,9 @@ struct Memory
 {
     qint64 grownKiB = 0;
     qint64 keptKiB = 0;
+    // The whole process's resident set, before and after the trim.
+    qint64 totalKiB = 0;
+    qint64 totalTrimmedKiB = 0;
 };
 
 std::optional<Memory> memoryOf(const QString &program, int chats)
@@ -259,8 +288,8 @@ std::optional<Memory> memoryOf(const QString &program, int chats)
         return std::nullopt;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 3 && parts[0] == "memory")
-            return Memory{parts[1].toLongLong(), parts[2].toLongLong()};
+        if (parts.size() == 5 && parts[0] == "memory")
+            return Memory{parts[1].toLongLong(), parts[2].toLongLong(), parts[3].toLongLong(), parts[4].toLongLong()};
     }
     return std::nullopt;
 }
@@ -299,12 +328,13 @@ int main(int argc, char **argv)
     measure(kFewChats);
 
     const int sizes[2] = {kFewChats, kManyChats};
-    std::vector<double> held[2], painted[2], scroll[2];
-    std::vector<qint64> memory[2], kept[2];
+    std::vector<double> decoded[2], held[2], painted[2], scroll[2];
+    std::vector<qint64> memory[2], kept[2], total[2], totalTrimmed[2];
     int rowsMade[2] = {};
     // Interleaved, so a slower stretch of the machine hits both alike.
     for (int run = 0; run < runs; ++run) {
         for (int i = 0; i < 2; ++i) {
+            decoded[i].push_back(decodeMs(sizes[i]));
             const Figures f = measure(sizes[i]);
             held[i].push_back(f.heldMs);
             painted[i].push_back(f.paintedMs);
@@ -315,23 +345,29 @@ int main(int argc, char **argv)
                 fail("a memory run failed");
             memory[i].push_back(m->grownKiB);
             kept[i].push_back(m->keptKiB);
+            total[i].push_back(m->totalKiB);
+            totalTrimmed[i].push_back(m->totalTrimmedKiB);
         }
     }
 
     std::printf("organisation history page, %dx%d window, one answer from the loopback test panel "
                 "(median of %d runs)\n",
                 kWindow.width(), kWindow.height(), runs);
-    std::printf("  %-6s %18s %18s %18s %14s %14s %10s\n", "chats", "answer to held", "answer to painted",
-                "scroll to painted", "RSS growth", "after trim", "rows made");
+    std::printf("  %-6s %18s %18s %18s %18s %14s %14s %10s\n", "chats", "answer to decoded", "answer to held",
+                "answer to painted", "scroll to painted", "RSS growth", "after trim", "rows made");
     double paintedMs[2], scrollMs[2], memoryKiB[2], keptKiB[2];
     for (int i = 0; i < 2; ++i) {
         paintedMs[i] = median(painted[i]);
         scrollMs[i] = median(scroll[i]);
         memoryKiB[i] = median(memory[i]);
         keptKiB[i] = median(kept[i]);
-        std::printf("  %-6d %15.1f ms %15.1f ms %15.1f ms %10.0f KiB %10.0f KiB %10d\n", sizes[i], median(held[i]),
-                    paintedMs[i], scrollMs[i], memoryKiB[i], keptKiB[i], rowsMade[i]);
+        std::printf("  %-6d %15.1f ms %15.1f ms %15.1f ms %15.1f ms %10.0f KiB %10.0f KiB %10d\n", sizes[i],
+                    median(decoded[i]), median(held[i]), paintedMs[i], scrollMs[i], memoryKiB[i], keptKiB[i],
+                    rowsMade[i]);
     }
+    std::printf("  whole process resident: %.0f KiB (after trim %.0f KiB) with %d chats, %.0f KiB (%.0f KiB) with %d\n",
+                median(total[0]), median(totalTrimmed[0]), sizes[0], median(total[1]), median(totalTrimmed[1]),
+                sizes[1]);
     const double firstRatio = paintedMs[1] / paintedMs[0];
     const double scrollRatio = scrollMs[1] / scrollMs[0];
     const double memoryRatio = memoryKiB[1] / memoryKiB[0];

@@ -36,12 +36,20 @@ bool isMarkedAsJson(const QByteArray &contentType)
 }
 
 // QJsonDocument holds only objects and arrays; wrapping the body in brackets
-// lets a bare text, number, boolean or null through too.
+// lets a bare text, number, boolean or null through too. An object or an
+// array is read as it stands: a copy of a large answer would double its peak.
 std::optional<QJsonValue> parseJson(const QByteArray &body)
 {
-    if (body.trimmed().isEmpty())
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
         return QJsonValue(QJsonValue::Null);
     QJsonParseError error{};
+    if (trimmed.front() == '{' || trimmed.front() == '[') {
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return std::nullopt;

@@ -40,6 +40,44 @@ QString jsonScalarText(const QJsonValue &value)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
+// The value of count ASCII digits from text[from], or -1.
+int digitsAt(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Exactly "YYYY-MM-DDTHH:MM:SS" with a valid date and a time before 24:00,
+// as QDateTime::fromString reads it; anything else is left to Qt.
+std::optional<QDateTime> plainLocalDateTime(const QString &text)
+{
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (year < 1 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime local(date, QTime(hour, minute, second), Qt::LocalTime);
+    if (!local.isValid())
+        return std::nullopt;
+    return local;
+}
+
 } // namespace
 
 QString formatPersianNumber(qint64 n, bool group)
@@ -129,6 +167,10 @@ std::optional<QDateTime> parseLocalDateTime(const QJsonValue &value)
 
 std::optional<QDateTime> parseLocalDateTime(const QString &text)
 {
+    // Lists of thousands of rows carry the plain "YYYY-MM-DDTHH:MM:SS" form,
+    // which Qt's general reader takes twice as long over.
+    if (const std::optional<QDateTime> plain = plainLocalDateTime(text))
+        return plain;
     // Qt reads "Z", "+03:30", fractions and date-only text (local start of day).
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())

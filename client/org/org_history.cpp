@@ -4,6 +4,8 @@
 
 #include "client/core/json_reader.h"
 
+#include <QSet>
+
 namespace tarovel {
 
 OrgChat readOrgChat(const QJsonObject &obj)
@@ -28,7 +30,22 @@ OrgHistoryResult readOrgHistoryResult(const QJsonValue &answer)
 {
     const QJsonObject obj = requireObject(answer, QStringLiteral("org history"));
     OrgHistoryResult result;
-    result.chats = readOrgObjectList(obj, QStringLiteral("chats"), readOrgChat);
+    // A long history repeats a few names, labels and subscriptions in every
+    // row: one copy of each, shared as each row is read (so the copies never
+    // pile up between the rows' own texts), and titles without the spare
+    // room the decoder leaves, keep ten thousand rows small.
+    QSet<QString> seen;
+    const auto shared = [&seen](QString &text) { text = *seen.insert(text); };
+    result.chats = readOrgObjectList(obj, QStringLiteral("chats"), [&shared](const QJsonObject &item) {
+        OrgChat chat = readOrgChat(item);
+        shared(chat.memberName);
+        shared(chat.accountLabel);
+        if (chat.openSub)
+            shared(*chat.openSub);
+        chat.title.squeeze();
+        chat.path.squeeze();
+        return chat;
+    });
     result.next = readOptionalText(obj, QStringLiteral("next"));
     result.members = readOrgObjectList(obj, QStringLiteral("members"), readHistoryMember);
     return result;

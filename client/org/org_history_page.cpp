@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,23 +84,6 @@ QWidget *withGapAbove(QWidget *block, int gap)
 QString chipLabel(const HistoryMember &member)
 {
     return isolatedName(shownLine(member.name)) + kSeparator + formatPersianNumber(member.chats);
-}
-
-// A long history repeats a few names, labels and subscriptions in every row:
-// one shared copy of each, and no spare room in the rest, keep ten thousand
-// rows small.
-void compact(QList<OrgChat> &chats)
-{
-    QSet<QString> seen;
-    const auto shared = [&seen](QString &text) { text = *seen.insert(text); };
-    for (OrgChat &chat : chats) {
-        shared(chat.memberName);
-        shared(chat.accountLabel);
-        if (chat.openSub)
-            shared(*chat.openSub);
-        chat.title.squeeze();
-        chat.path.squeeze();
-    }
 }
 
 bool sameChips(const QList<PillChip *> &chips, const QList<HistoryMember> &members)
@@ -254,10 +236,9 @@ QCoro::Task<> OrgHistoryPage::loadOrgHistory(bool more)
     if (!more && !fetched)
         m_error = failure;
     if (fetched) {
-        compact(fetched->chats);
         if (more) {
             const int shown = int(m_chats.size());
-            m_chats.append(fetched->chats);
+            m_chats.append(std::move(fetched->chats));
             m_list->append(int(m_chats.size()) - shown);
         } else {
             m_chats = std::move(fetched->chats);

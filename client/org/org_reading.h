@@ -38,8 +38,10 @@ QJsonArray readOrgList(const QJsonObject &obj, const QString &key);
 template <typename Read>
 auto readOrgObjectList(const QJsonObject &obj, const QString &key, Read read)
 {
+    const QJsonArray list = readOrgList(obj, key);
     QList<decltype(read(QJsonObject()))> records;
-    for (const QJsonValue &item : readOrgList(obj, key)) {
+    records.reserve(list.size());
+    for (const QJsonValue &item : list) {
         if (item.isObject())
             records.append(read(item.toObject()));
     }

@@ -175,6 +175,8 @@ private slots:
         server.on("GET", "/empty", ScriptedAnswer::json(200, ""));
         server.on("GET", "/problem", ScriptedAnswer::text(200, R"({"a":1})", "application/problem+json"));
         server.on("GET", "/broken", ScriptedAnswer::json(200, "{not json"));
+        server.on("GET", "/padded", ScriptedAnswer::json(200, " \n [1,{\"a\":2}] \n"));
+        server.on("GET", "/two", ScriptedAnswer::json(200, "{} {}"));
         Fixture f(server.baseUrl());
 
         const auto answer = testsupport::await(f.api->post(QStringLiteral("/auth/request-code"),
@@ -202,10 +204,15 @@ private slots:
         QVERIFY(testsupport::await(f.api->get(QStringLiteral("/empty"))).isNull());
         QCOMPARE(testsupport::await(f.api->get(QStringLiteral("/problem"))).toObject().value(QLatin1String("a")), QJsonValue(1));
 
+        QCOMPARE(testsupport::await(f.api->get(QStringLiteral("/padded"))).toArray().at(1).toObject().value(QLatin1String("a")),
+                 QJsonValue(2));
+
         // A 2xx marked as JSON that does not parse is a failure, not a text.
-        const ApiError broken = expectApiError(f.api->get(QStringLiteral("/broken")));
-        QCOMPARE(broken.message(), kUnknown);
-        QCOMPARE(broken.statusCode(), std::optional(200));
+        for (const char *path : {"/broken", "/two"}) {
+            const ApiError broken = expectApiError(f.api->get(QString::fromLatin1(path)));
+            QCOMPARE(broken.message(), kUnknown);
+            QCOMPARE(broken.statusCode(), std::optional(200));
+        }
     }
 
     void failuresWithoutAnAnswer()

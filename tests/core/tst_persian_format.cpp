@@ -286,6 +286,15 @@ void TestPersianFormat::parseLocalDateTime_data()
     QTest::newRow("other offset") << QJsonValue(QStringLiteral("2025-03-21T10:00:00-05:00")) << local(2025, 3, 21, 18, 30);
     QTest::newRow("fractional seconds")
         << QJsonValue(QStringLiteral("2025-03-21T10:00:00.250Z")) << local(2025, 3, 21, 13, 30, 0, 250);
+    // The plain form without a zone, which long lists carry, is read apart: it
+    // must agree with the general reader at its edges.
+    QTest::newRow("plain local") << QJsonValue(QStringLiteral("2025-03-21T10:05:09")) << local(2025, 3, 21, 10, 5, 9);
+    QTest::newRow("plain leap day") << QJsonValue(QStringLiteral("2024-02-29T23:59:59")) << local(2024, 2, 29, 23, 59, 59);
+    QTest::newRow("plain impossible day") << QJsonValue(QStringLiteral("2025-02-29T10:00:00")) << absent;
+    QTest::newRow("plain 24:00 is the next midnight")
+        << QJsonValue(QStringLiteral("2025-03-21T24:00:00")) << local(2025, 3, 22, 0, 0);
+    QTest::newRow("plain minute 60") << QJsonValue(QStringLiteral("2025-03-21T10:60:00")) << absent;
+    QTest::newRow("plain Persian digits") << QJsonValue(QStringLiteral("۲۰۲۵-03-21T10:00:00")) << absent;
 }
 
 void TestPersianFormat::parseLocalDateTime()
