@@ -2,7 +2,7 @@
 
 #include "org_history_row.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/persian_format.h"
 #include "client/core/start_detached.h"
 #include "client/store/gift_product_row.h"
@@ -221,13 +221,8 @@ QCoro::Task<> OrgHistoryPage::loadOrgHistory(bool more)
     QString failure;
     try {
         fetched = co_await m_service.fetchOrgHistory(after, m_memberFilter, m_query);
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcOrgHistory) << "the history answer could not be read:" << e.what();
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self || load != m_generation)
         co_return;

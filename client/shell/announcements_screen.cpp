@@ -3,6 +3,7 @@
 #include "announcement_card.h"
 
 #include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/start_detached.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
@@ -79,13 +80,8 @@ QCoro::Task<> AnnouncementsScreen::loadAnnouncements()
     std::optional<QString> error;
     try {
         feed = co_await m_service.fetchAnnouncements();
-    } catch (const ApiError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcAnnouncements) << "announcements unreadable:" << e.what();
-        error = kLoadFailedText;
     } catch (...) {
-        error = kLoadFailedText;
+        error = failureText(std::current_exception(), kLoadFailedText);
     }
     if (!self)
         co_return;

@@ -2,7 +2,7 @@
 
 #include "contact_card.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/start_detached.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
@@ -67,13 +67,8 @@ QCoro::Task<> SupportScreen::loadSupportContacts()
     QList<SupportContact> contacts;
     try {
         contacts = co_await m_service.fetchSupportContacts();
-    } catch (const ApiError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcSupport) << "support contacts unreadable:" << e.what();
-        error = kLoadFailedText;
     } catch (...) {
-        error = kLoadFailedText;
+        error = failureText(std::current_exception(), kLoadFailedText);
     }
     if (!self || generation != m_generation)
         co_return;

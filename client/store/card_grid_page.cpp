@@ -1,6 +1,6 @@
 #include "card_grid_page.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/start_detached.h"
 #include "client/ui/app_tokens.h"
 #include "client/ui/empty_state.h"
@@ -93,13 +93,8 @@ QCoro::Task<> CardGridPage::load()
     try {
         QCoro::Task<CardRun> reading = m_read();
         run = co_await std::move(reading);
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &) {
-        qCDebug(lcCardGrid) << "the list answer could not be read";
-        failure = m_texts.loadFailed;
     } catch (...) {
-        failure = m_texts.loadFailed;
+        failure = failureText(std::current_exception(), m_texts.loadFailed);
     }
     if (!self || generation != m_loadsStarted)
         co_return;

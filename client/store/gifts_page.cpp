@@ -8,11 +8,13 @@
 #include "refresh_inbox_counts.h"
 
 #include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/open_external_url.h"
 #include "client/core/persian_format.h"
 #include "client/core/refresh_tick.h"
 #include "client/core/start_detached.h"
+#include "client/ui/block_gap.h"
 #include "client/ui/confirm_dialog.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
@@ -100,15 +102,6 @@ constexpr std::chrono::milliseconds kPollWait = 5s;
 // A return to the app this soon after a read does not read again.
 constexpr qint64 kResumeReloadAfterMs = 20'000;
 
-// The space below a block, shown and hidden with it: a container of its own
-// would clip the shadows of the cards above.
-QWidget *makeGap(int height)
-{
-    auto *gap = new QWidget;
-    gap->setFixedHeight(height);
-    return gap;
-}
-
 // The Tab stops inside the widget, the widget's own included, in chain order.
 QList<QWidget *> tabStopsOf(QWidget *widget)
 {
@@ -195,7 +188,7 @@ GiftsPage::GiftsPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox, AppL
     // their own, which would cut the cards' shadows off.
     m_offerGrid = new ResponsiveGrid(st::minOfferWidth, st::offerGap);
     m_body->column()->addLayout(m_offerGrid);
-    m_offerGap = makeGap(st::sectionGap);
+    m_offerGap = makeBlockGap(st::sectionGap);
     m_body->addChild(m_offerGap);
 
     m_giveHeader = new SectionHeader(kGiveTitle, kGiveSubtitle);
@@ -212,7 +205,7 @@ GiftsPage::GiftsPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox, AppL
     m_noPlans->setObjectName(QStringLiteral("noGiftPlans"));
     m_body->addChild(m_noPlans);
 
-    m_historyGap = makeGap(st::sectionGap);
+    m_historyGap = makeBlockGap(st::sectionGap);
     m_body->addChild(m_historyGap);
     m_historyHeader = new SectionHeader(kHistoryTitle);
     m_historyHeader->setObjectName(QStringLiteral("historyHeader"));
@@ -282,13 +275,8 @@ QCoro::Task<> GiftsPage::loadGifts(bool silent)
     QString failure;
     try {
         fetched = co_await m_service.fetchGifts();
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcGifts) << "the gifts answer could not be read:" << e.what();
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self)
         co_return;

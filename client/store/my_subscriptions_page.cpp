@@ -4,10 +4,11 @@
 #include "buy_subscription_card.h"
 #include "subscription_card.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/refresh_tick.h"
 #include "client/core/start_detached.h"
+#include "client/ui/block_gap.h"
 #include "client/ui/error_state.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
@@ -54,15 +55,6 @@ void callIfSet(const std::function<void()> &action)
 {
     if (action)
         action();
-}
-
-// The space below a banner, shown and hidden with it: the banner's glow must
-// not be clipped by a container of its own.
-QWidget *makeGap(int height)
-{
-    auto *gap = new QWidget;
-    gap->setFixedHeight(height);
-    return gap;
 }
 
 } // namespace
@@ -112,11 +104,11 @@ MySubscriptionsPage::MySubscriptionsPage(ApiClient &api, RefreshTick &tick, Inbo
     m_giftBanner = new BrandBanner(Icon::cardGiftcard, kGiftTitle, kGiftPill,
                                    [this] { callIfSet(m_links.onOpenGifts); });
     m_giftBanner->setObjectName(QStringLiteral("giftBanner"));
-    m_giftGap = makeGap(st::bannerGap);
+    m_giftGap = makeBlockGap(st::bannerGap);
     m_inviteBanner = new BrandBanner(Icon::business, kInviteTitle, kInvitePill,
                                      [this] { callIfSet(m_links.onOpenOrganisation); });
     m_inviteBanner->setObjectName(QStringLiteral("inviteBanner"));
-    m_inviteGap = makeGap(st::bannerGap);
+    m_inviteGap = makeBlockGap(st::bannerGap);
     m_body->addChild(m_giftBanner);
     m_body->addChild(m_giftGap);
     m_body->addChild(m_inviteBanner);
@@ -171,13 +163,8 @@ QCoro::Task<> MySubscriptionsPage::loadSubscriptions(bool silent)
     QString failure;
     try {
         fetched = co_await m_service.fetchMySubscriptions();
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &) {
-        qCDebug(lcSubscriptions) << "the subscriptions answer could not be read";
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self || load < m_loadShown)
         co_return;

@@ -6,7 +6,7 @@
 #include "reviews_service.h"
 #include "subscriptions_service.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/refresh_tick.h"
 #include "client/core/start_detached.h"
 #include "client/ui/empty_state.h"
@@ -177,13 +177,8 @@ QCoro::Task<> ProductsPage::loadProducts(bool silent)
         SubscriptionsService subscriptions(api);
         const QList<Subscription> mine = co_await subscriptions.fetchMySubscriptions();
         owned = deriveOwnership(products, mine);
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcProducts) << "products unreadable:" << e.what();
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     // A newer load decides what the page shows.
     if (!self || generation != self->m_loadGeneration)

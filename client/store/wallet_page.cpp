@@ -6,6 +6,7 @@
 
 #include "client/core/api_error.h"
 #include "client/core/app_lifecycle.h"
+#include "client/core/failure_text.h"
 #include "client/core/open_external_url.h"
 #include "client/core/persian_format.h"
 #include "client/core/refresh_tick.h"
@@ -401,13 +402,8 @@ QCoro::Task<> WalletPage::loadWallet(bool silent)
     QString failure;
     try {
         fetched = co_await service.fetchWallet();
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &) {
-        qCDebug(lcWallet) << "the wallet answer could not be read";
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     // Loads are not serialised: whichever ends last decides what is shown.
     if (!self)

@@ -2,7 +2,7 @@
 
 #include "conversation_page.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/persian_format.h"
 #include "client/core/start_detached.h"
 #include "client/ui/action_card.h"
@@ -48,19 +48,6 @@ const QString kListSubtitle = QStringLiteral("گفتگوهای شما، فقط �
 const QString kMessages = QStringLiteral(" پیام");
 // For every failure that is not the API client's own, above all an answer of the wrong shape.
 const QString kLoadFailed = QStringLiteral("خطا در دریافت بک\u200cآپ\u200cها");
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiError &e) {
-        return e.message();
-    } catch (const std::exception &) {
-        qCDebug(lcChatBackup) << "a chat-backup answer could not be read";
-    } catch (...) {
-    }
-    return kLoadFailed;
-}
 
 IconAction *makeChangeAction(const QString &name, std::function<void()> action)
 {
@@ -197,7 +184,7 @@ QCoro::Task<> ChatBackupPage::loadChatBackupPage()
     if (!self || load != m_pageLoads)
         co_return;
     if (failure) {
-        m_loadError = failureText(failure);
+        m_loadError = failureText(failure, kLoadFailed);
         refreshLook();
         co_return;
     }
@@ -228,7 +215,7 @@ QCoro::Task<> ChatBackupPage::loadChatBackups()
     if (list)
         m_conversations = std::move(list);
     else
-        m_loadError = failureText(failure);
+        m_loadError = failureText(failure, kLoadFailed);
     refreshLook();
 }
 

@@ -1,6 +1,6 @@
 #include "conversation_page.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/start_detached.h"
 #include "client/ui/app_palette.h"
 #include "client/ui/kit_label.h"
@@ -211,13 +211,8 @@ QCoro::Task<> ConversationPage::loadConversation()
     try {
         const QJsonObject conversation = co_await m_service.getChatBackup(m_conversationId, m_subscriptionId);
         read = readChatBackupMessages(conversation);
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &) {
-        qCDebug(lcConversation) << "the conversation answer could not be read";
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self)
         co_return;

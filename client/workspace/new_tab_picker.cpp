@@ -1,6 +1,6 @@
 #include "new_tab_picker.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/persian_format.h"
 #include "client/core/start_detached.h"
 #include "client/store/subscriptions_service.h"
@@ -200,10 +200,8 @@ QCoro::Task<> NewTabPicker::load()
     QString failure;
     try {
         fetched = co_await service.fetchMySubscriptions();
-    } catch (const ApiError &e) {
-        failure = e.message();
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self)
         co_return;
