@@ -12,6 +12,7 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/scripted_answer.h"
 #include "tests/support/ui_test_setup.h"
+#include "tools/bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace tarovel;
+using namespace benchsupport;
 
 namespace {
 
@@ -173,28 +175,11 @@ Figures measure(int items)
     return f;
 }
 
-QtMessageHandler g_passOn = nullptr;
-
-// The offscreen platform warns on every window shown.
-void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_passOn(type, context, message);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    g_passOn = qInstallMessageHandler(dropSizeHintWarnings);
+    dropOffscreenSizeHintWarnings();
     QApplication app(argc, argv);
     testsupport::setUpPersianApplication();
     testsupport::applyTheme(Brightness::light);

@@ -17,6 +17,7 @@
 #include "tests/support/client_fixture.h"
 #include "tests/support/scripted_answer.h"
 #include "tests/support/ui_test_setup.h"
+#include "tools/bench_support.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -37,6 +38,7 @@
 #include <vector>
 
 using namespace tarovel;
+using namespace benchsupport;
 
 namespace {
 
@@ -106,14 +108,7 @@ void returnFreedHeap()
 
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
+    return procKiB(QCoreApplication::applicationPid(), "status", "VmRSS");
 }
 
 // A shown window of layers, signed in against its own panel, that the page
@@ -294,29 +289,11 @@ std::optional<Memory> memoryOf(const QString &program, int chats)
     return std::nullopt;
 }
 
-QtMessageHandler g_passOn = nullptr;
-
-// The offscreen platform warns on every window shown.
-void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_passOn(type, context, message);
-}
-
-template<typename T>
-double median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? double(values[middle]) : (double(values[middle - 1]) + double(values[middle])) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    g_passOn = qInstallMessageHandler(dropSizeHintWarnings);
+    dropOffscreenSizeHintWarnings();
     QApplication app(argc, argv);
     testsupport::setUpPersianApplication();
     testsupport::applyTheme(Brightness::light);

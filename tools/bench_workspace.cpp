@@ -40,6 +40,7 @@
 #include "tests/support/test_http_proxy.h"
 #include "tests/support/ui_test_setup.h"
 #include "tests/support/web_test_page.h"
+#include "tools/bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,6 +73,9 @@
 
 using namespace tarovel;
 using testsupport::SampleServiceSite;
+
+using benchsupport::median;
+using benchsupport::procKiB;
 
 namespace {
 
@@ -126,18 +130,6 @@ void idle(int ms)
     spin([] { return false; }, ms);
 }
 
-// The number after "key:" in a file of /proc/PID, in KiB; 0 when absent.
-qint64 procKiB(qint64 pid, const char *file, const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
 
 // Resident set (what was asked for; pages shared between the processes count
 // in each) and proportional set (shared pages split between their users).
@@ -522,13 +514,6 @@ std::optional<Figures> runSide(const QString &program, const QString &side)
         return std::nullopt;
     }
     return figures;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.empty() ? 0 : values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double ratio(double a, double b)

@@ -1,5 +1,6 @@
 #include "member_access_editor.h"
 
+#include "client/ui/divider_line.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
 #include "client/ui/panel_button.h"
@@ -58,18 +59,6 @@ protected:
     }
 };
 
-class Divider : public QWidget
-{
-public:
-    Divider() { setFixedHeight(tokens::hairline::width); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppPalette::current().divider);
-    }
-};
-
 } // namespace
 
 MemberAccessEditor::MemberAccessEditor(QList<OrgFeature> features, QStringList denied, Save onSave, QWidget *parent)
@@ -102,7 +91,7 @@ MemberAccessEditor::MemberAccessEditor(QList<OrgFeature> features, QStringList d
     }
 
     column->addSpacing(st::dividerGap);
-    column->addWidget(new Divider);
+    column->addWidget(new DividerLine);
     column->addSpacing(st::dividerGap);
 
     m_allSwitch->setObjectName(QStringLiteral("applyToAllSwitch"));

@@ -8,6 +8,7 @@
 #include "text_prompt_form.h"
 
 #include "client/store/card_content.h"
+#include "client/ui/divider_line.h"
 
 #include "client/core/persian_format.h"
 #include "client/core/start_detached.h"
@@ -18,6 +19,7 @@
 #include "client/ui/icon_box.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/make_kit_label.h"
+#include "client/ui/meter_bar.h"
 #include "client/ui/notice_box.h"
 #include "client/ui/option_tile.h"
 #include "client/ui/panel_button.h"
@@ -33,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -88,61 +89,6 @@ const QString kPurchaseTitle = QStringLiteral("اکانت اختصاصی جدی�
 const QString kNoPlans = QStringLiteral("در حال حاضر سرویسی برای سازمان\u200cها ارائه نمی\u200cشود.");
 
 const char *const kFocusKey = "focusKey";
-
-// The share of the account's capacity in use; empty when it has none.
-class SeatUsageBar : public QWidget
-{
-public:
-    explicit SeatUsageBar(qreal fraction)
-        : m_fraction(fraction)
-    {
-        setFixedHeight(st::usageBarHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    qreal fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &pal = AppPalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = rect();
-        const qreal r = track.height() / 2;
-        QPainterPath trackShape;
-        trackShape.addRoundedRect(track, r, r);
-        p.fillPath(trackShape, pal.track);
-        if (m_fraction <= 0)
-            return;
-        const qreal width = track.width() * m_fraction;
-        const QRectF fill = isRightToLeft() ? QRectF(track.right() - width, track.top(), width, track.height())
-                                            : QRectF(track.left(), track.top(), width, track.height());
-        QPainterPath fillShape;
-        fillShape.addRoundedRect(fill, r, r);
-        p.fillPath(fillShape, AppPalette::brandGradient().across(fill));
-    }
-
-private:
-    qreal m_fraction;
-};
-
-// A hairline between rows.
-class RowDivider : public QWidget
-{
-public:
-    RowDivider()
-    {
-        setFixedHeight(tokens::hairline::width);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppPalette::current().divider);
-    }
-};
 
 // A seat's row, whose badge may take at most a share of the window's width
 // however wide the card is.
@@ -540,7 +486,10 @@ QWidget *OrgAdminSection::buildOrgAccountCard(const OrgAccount &account)
         count->setObjectName(QStringLiteral("seatUsage"));
         usageLine->addWidget(count);
         usageCol->addLayout(usageLine);
-        auto *bar = new SeatUsageBar(seatUsageFraction(account));
+        // The share of the account's capacity in use; empty when it has none.
+        auto *bar = new MeterBar(st::usageBarHeight);
+        bar->setBrandFill(true);
+        bar->setFraction(seatUsageFraction(account));
         bar->setObjectName(QStringLiteral("seatUsageBar"));
         bar->setProperty("fraction", bar->fraction());
         usageCol->addWidget(bar);
@@ -551,7 +500,7 @@ QWidget *OrgAdminSection::buildOrgAccountCard(const OrgAccount &account)
             QVBoxLayout *seatsCol = column(seats);
             for (qsizetype i = 0; i < account.members.size(); ++i) {
                 if (i > 0)
-                    seatsCol->addWidget(new RowDivider);
+                    seatsCol->addWidget(new DividerLine);
                 seatsCol->addWidget(buildSeatRow(account, account.members[i]));
             }
             col->addWidget(seats);
@@ -625,7 +574,7 @@ QWidget *OrgAdminSection::buildMembersCard()
     const QList<OrgMember> &members = m_view->members;
     for (qsizetype i = 0; i < members.size(); ++i) {
         if (i > 0)
-            col->addWidget(new RowDivider);
+            col->addWidget(new DividerLine);
         col->addWidget(buildMemberRow(members[i]));
     }
     card->setChild(content);

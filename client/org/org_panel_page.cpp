@@ -5,21 +5,23 @@
 #include "org_history_page.h"
 #include "org_request_form.h"
 
-#include "client/core/api_error.h"
+#include "client/core/failure_text.h"
 #include "client/core/inbox_counts.h"
 #include "client/core/persian_format.h"
 #include "client/core/refresh_tick.h"
 #include "client/core/start_detached.h"
-#include "client/store/open_wallet_page.h"
 #include "client/store/gift_product_row.h"
+#include "client/store/open_wallet_page.h"
 #include "client/store/refresh_inbox_counts.h"
 #include "client/store/store_dialog.h"
 #include "client/ui/app_tokens.h"
+#include "client/ui/block_gap.h"
 #include "client/ui/confirm_dialog.h"
 #include "client/ui/empty_state.h"
 #include "client/ui/error_state.h"
 #include "client/ui/kit_label.h"
 #include "client/ui/loading_spinner.h"
+#include "client/ui/make_kit_label.h"
 #include "client/ui/notice_box.h"
 #include "client/ui/offer_card.h"
 #include "client/ui/page_body.h"
@@ -123,18 +125,19 @@ constexpr qint64 kResumeReloadAfterSecs = 20;
 
 const char *const kFocusKey = "focusKey";
 
-QWidget *makeGap(int height)
+// Out of its layout and hidden now, deleted on the next turn: the press
+// that led here may still be running in one of its buttons.
+void discard(QLayout *layout, QWidget *widget)
 {
-    auto *gap = new QWidget;
-    gap->setFixedHeight(height);
-    return gap;
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
 }
 
-KitLabel *makeText(const QString &text, TextStyle style, PaletteColor colour, qreal lineHeight = 0)
+// A label of the page; a line height of 0 keeps the kit's own.
+KitLabel *makeText(const QString &text, TextStyle style, QColor AppPalette::*colour, qreal lineHeight = 0)
 {
-    auto *label = new KitLabel(text);
-    label->setTextStyle(style);
-    label->setColor(colour);
+    KitLabel *label = makeKitLabel(text, style, nullptr, colour);
     if (lineHeight > 0)
         label->setLineHeight(lineHeight);
     return label;
@@ -155,7 +158,7 @@ PanelCard *makeHeadedCard(CardVariant variant, const QString &heading, QVBoxLayo
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::stepGap);
-    layout->addWidget(makeText(heading, st::cardHeading, paletteSlot(&AppPalette::text)));
+    layout->addWidget(makeText(heading, st::cardHeading, &AppPalette::text));
     layout->addSpacing(st::headingGap - st::stepGap);
     card->setChild(content);
     *column = layout;
@@ -254,7 +257,7 @@ OrgPanelPage::OrgPanelPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox
     // their own, which would cut the cards' shadows off.
     m_inviteGrid = new ResponsiveGrid(st::minTileWidth, st::tileGap);
     m_body->column()->addLayout(m_inviteGrid);
-    m_inviteGap = makeGap(st::sectionGap);
+    m_inviteGap = makeBlockGap(st::sectionGap);
     m_body->addChild(m_inviteGap);
 
     m_pending = new EmptyState(Icon::hourglassTop, kPendingTitle);
@@ -264,13 +267,13 @@ OrgPanelPage::OrgPanelPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox
     m_rejected->setObjectName(QStringLiteral("orgRejected"));
     m_rejected->setTitle(kRejectedTitle);
     m_body->addChild(m_rejected);
-    m_rejectedGap = makeGap(st::noticeGap);
+    m_rejectedGap = makeBlockGap(st::noticeGap);
     m_body->addChild(m_rejectedGap);
     m_suspended = new NoticeBox(Tone::danger);
     m_suspended->setObjectName(QStringLiteral("orgSuspended"));
     m_suspended->setTitle(kSuspendedTitle);
     m_body->addChild(m_suspended);
-    m_suspendedGap = makeGap(st::noticeGap);
+    m_suspendedGap = makeBlockGap(st::noticeGap);
     m_body->addChild(m_suspendedGap);
 
     m_closed = new EmptyState(Icon::business, kClosedTitle, kClosedText);
@@ -282,7 +285,7 @@ OrgPanelPage::OrgPanelPage(ApiClient &api, RefreshTick &tick, InboxCounts &inbox
     auto *stepsCard = makeHeadedCard(CardVariant::soft, kStepsHeading, &steps);
     stepsCard->setObjectName(QStringLiteral("orgSteps"));
     for (int i = 0; i < 5; ++i) {
-        KitLabel *text = makeText({}, st::stepText, paletteSlot(&AppPalette::textMuted), st::stepLineHeight);
+        KitLabel *text = makeText({}, st::stepText, &AppPalette::textMuted, st::stepLineHeight);
         m_stepTexts << text;
         steps->addWidget(makeStepRow(i + 1, text));
     }
@@ -345,13 +348,8 @@ QCoro::Task<bool> OrgPanelPage::loadOrg(bool silent)
     QString failure;
     try {
         fetched = co_await m_service.fetchOrg();
-    } catch (const ApiError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        qCDebug(lcOrg) << "the organisation answer could not be read:" << e.what();
-        failure = kLoadFailed;
     } catch (...) {
-        failure = kLoadFailed;
+        failure = failureText(std::current_exception(), kLoadFailed);
     }
     if (!self)
         co_return fetched.has_value();
@@ -407,17 +405,7 @@ QCoro::Task<bool> OrgPanelPage::sendOrgAction(OrderedJsonObject body, std::optio
         else if (successText)
             showSnack(*successText);
     } else if (!accepted && self) {
-        QString message;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiError &e) {
-            message = e.message();
-        } catch (const std::exception &e) {
-            qCDebug(lcOrg) << "an organisation action failed:" << e.what();
-            message = kActionFailed;
-        } catch (...) {
-            message = kActionFailed;
-        }
+        const QString message = failureText(failure, kActionFailed);
         // The reload comes first: only a fresh view tells whether the panel
         // answered at all.
         const bool reloaded = co_await loadOrg(true);
@@ -466,10 +454,10 @@ QCoro::Task<> OrgPanelPage::showWalletShortfall(qint64 price, qint64 balance)
     dialog->setObjectName(QStringLiteral("orgWalletShortfall"));
     dialog->setPreferredWidth(st::dialogWidth);
     dialog->column()->setSpacing(st::dialogGap);
-    dialog->column()->addWidget(makeText(kShortfallTitle, tokens::dialog::title, paletteSlot(&AppPalette::text)));
+    dialog->column()->addWidget(makeText(kShortfallTitle, tokens::dialog::title, &AppPalette::text));
     KitLabel *text = makeText(QStringLiteral("این کار ") + formatToman(price) + QStringLiteral(" لازم دارد و موجودی شما ")
                                   + formatToman(balance) + QStringLiteral(" است."),
-                              st::dialogText, paletteSlot(&AppPalette::textMuted), st::dialogLineHeight);
+                              st::dialogText, &AppPalette::textMuted, st::dialogLineHeight);
     text->setObjectName(QStringLiteral("shortfallText"));
     dialog->column()->addWidget(text);
     auto *topUp = new PanelButton(QStringLiteral("شارژ ") + formatToman(missing), PanelButtonVariant::primary,
@@ -558,9 +546,7 @@ void OrgPanelPage::showInvites()
     const QList<OrgInvite> &invites = m_view->invites;
     if (invites.size() != m_inviteCards.size()) {
         for (OfferCard *card : std::as_const(m_inviteCards)) {
-            m_inviteGrid->removeWidget(card);
-            card->hide();
-            card->deleteLater();
+            discard(m_inviteGrid, card);
         }
         m_inviteCards.clear();
         for (qsizetype i = 0; i < invites.size(); ++i) {
@@ -599,9 +585,7 @@ void OrgPanelPage::showIntro()
     // A new application gives a new form, filled from what was sent; a
     // reload of the same one keeps what the user typed since.
     if (m_form && (!intro || appliedAt != m_formAppliedAt)) {
-        m_introColumns->removeWidget(m_form);
-        m_form->hide();
-        m_form->deleteLater();
+        discard(m_introColumns, m_form);
         m_form = nullptr;
     }
     if (!intro)
@@ -629,9 +613,7 @@ void OrgPanelPage::showPlanPrices()
         && view.panelFee == m_shownPanelFee)
         return;
     if (m_planPrices) {
-        m_introColumns->removeWidget(m_planPrices);
-        m_planPrices->hide();
-        m_planPrices->deleteLater();
+        discard(m_introColumns, m_planPrices);
         m_planPrices = nullptr;
     }
     m_shownPlans = view.plans;
@@ -656,19 +638,19 @@ void OrgPanelPage::showPlanPrices()
         auto *texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(0);
-        KitLabel *product = makeText(shownLine(plan.productName), st::planName, paletteSlot(&AppPalette::text));
+        KitLabel *product = makeText(shownLine(plan.productName), st::planName, &AppPalette::text);
         product->setMaxLines(1);
         texts->addWidget(product);
-        texts->addWidget(makeText(term, st::planDetail, paletteSlot(&AppPalette::textFaint)));
+        texts->addWidget(makeText(term, st::planDetail, &AppPalette::textFaint));
         layout->addLayout(texts, 1);
         layout->addWidget(makeText(formatPersianNumber(plan.price) + QStringLiteral(" تومان"), st::planPrice,
-                                   paletteSlot(&AppPalette::text)),
+                                   &AppPalette::text),
                           0, Qt::AlignVCenter);
         rows->addWidget(row);
     }
     if (view.panelFee > 0) {
         KitLabel *fee = makeText(kPanelFeeLead + formatToman(view.panelFee), st::feeLine,
-                                 paletteSlot(&AppPalette::textMuted), st::stepLineHeight);
+                                 &AppPalette::textMuted, st::stepLineHeight);
         fee->setObjectName(QStringLiteral("orgPanelFee"));
         rows->addWidget(fee);
     }
@@ -709,7 +691,7 @@ void OrgPanelPage::showMemberships()
         layout->setSpacing(st::lineGap);
         auto *head = new QHBoxLayout;
         head->setContentsMargins(0, 0, 0, 0);
-        KitLabel *orgName = makeText(shownLine(membership.orgName), st::membershipName, paletteSlot(&AppPalette::text));
+        KitLabel *orgName = makeText(shownLine(membership.orgName), st::membershipName, &AppPalette::text);
         orgName->setMaxLines(2);
         head->addWidget(orgName, 1);
         auto *leave = new PanelButton(kLeave, PanelButtonVariant::ghost, PanelButtonSize::sm);
@@ -732,7 +714,7 @@ void OrgPanelPage::showMemberships()
         for (const MembershipSeat &seat : membership.seats)
             seats << membershipSeatText(seat);
         KitLabel *seatLine = makeText(seats.isEmpty() ? kNoSeats : seats.join(kSeparator), st::membershipLine,
-                                      paletteSlot(&AppPalette::text), st::membershipLineHeight);
+                                      &AppPalette::text, st::membershipLineHeight);
         seatLine->setObjectName(QStringLiteral("membershipSeats"));
         layout->addWidget(seatLine);
         QString sees = kOwnerSees;
@@ -743,7 +725,7 @@ void OrgPanelPage::showMemberships()
             sees += kDeniedLead + denied.join(kListSeparator) + QLatin1Char('.');
         }
         KitLabel *seesLine =
-            makeText(sees, st::membershipLine, paletteSlot(&AppPalette::textMuted), st::membershipLineHeight);
+            makeText(sees, st::membershipLine, &AppPalette::textMuted, st::membershipLineHeight);
         seesLine->setObjectName(QStringLiteral("membershipNote"));
         layout->addWidget(seesLine);
         card->setChild(content);
@@ -762,10 +744,10 @@ void OrgPanelPage::refreshLook()
         m_errorState->setMessage(shownLine(m_error.value_or(kLoadFailed)));
     m_errorState->setVisible(failed);
 
-    const std::optional<OrgInfo> *org = content ? &m_view->org : nullptr;
-    const QString status = org && *org ? (*org)->status : QString();
-    const bool named = org && *org && status != QLatin1String("rejected");
-    m_header->setTitle(named ? shownLine((*org)->name) : kTitle);
+    const OrgInfo *org = content && m_view->org ? &*m_view->org : nullptr;
+    const QString status = org ? org->status : QString();
+    const bool named = org && status != QLatin1String("rejected");
+    m_header->setTitle(named ? shownLine(org->name) : kTitle);
 
     const bool invites = content && !m_inviteCards.isEmpty();
     for (OfferCard *card : std::as_const(m_inviteCards))
@@ -780,7 +762,7 @@ void OrgPanelPage::refreshLook()
     m_suspended->setVisible(suspended);
     m_suspendedGap->setVisible(suspended);
 
-    const bool intro = content && (!*org || status == QLatin1String("rejected"));
+    const bool intro = content && (!org || status == QLatin1String("rejected"));
     const bool open = intro && m_view->enabled;
     m_closed->setVisible(intro && !open);
     m_steps->setVisible(open);

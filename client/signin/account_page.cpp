@@ -3,6 +3,7 @@
 #include "client/core/auth_controller.h"
 #include "client/core/persian_format.h"
 #include "client/core/user_profile.h"
+#include "client/ui/divider_line.h"
 #include "client/ui/fit_label.h"
 #include "client/ui/icon_box.h"
 #include "client/ui/icon_title_body.h"
@@ -30,24 +31,6 @@ namespace page = tokens::accountPage;
 namespace tile = tokens::statTile;
 
 const QString kMissing = QStringLiteral("—");
-
-// A one-pixel rule between the rows of a card.
-class DividerLine : public QWidget
-{
-public:
-    explicit DividerLine(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppPalette::current().divider);
-    }
-};
 
 // One purchase figure: label over value, the value shrinking to stay on one line.
 class StatTile : public PanelCard

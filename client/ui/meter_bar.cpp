@@ -91,6 +91,12 @@ void MeterBar::setFillColor(PaletteColor fill)
     update();
 }
 
+void MeterBar::setBrandFill(bool brand)
+{
+    m_brandFill = brand;
+    update();
+}
+
 QSize MeterBar::sizeHint() const
 {
     return QSize(m_height * 4, m_height);
@@ -118,7 +124,10 @@ void MeterBar::paintEvent(QPaintEvent *)
     QRectF bar(0, 0, filled, track.height());
     if (isRightToLeft())
         bar.moveRight(track.right());
-    p.setBrush(m_fill ? m_fill(palette) : palette.accent);
+    if (m_brandFill)
+        p.setBrush(AppPalette::brandGradient().across(bar));
+    else
+        p.setBrush(m_fill ? m_fill(palette) : palette.accent);
     p.drawRoundedRect(bar, std::min(round, filled / 2), round);
 }
 

@@ -22,6 +22,8 @@ public:
     QString valueText() const { return m_valueText; }
     // Empty = accent.
     void setFillColor(PaletteColor fill);
+    // The brand's gradient across the filled part, in place of one colour.
+    void setBrandFill(bool brand);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,6 +35,7 @@ private:
     int m_height;
     PaletteColor m_fill;
     qreal m_fraction = 0;
+    bool m_brandFill = false;
     QString m_valueText;
 };
 
